@@ -1,0 +1,34 @@
+// What makes the graphics screen visible on this machine, and where its
+// keystrokes come from: a window today. A presenter shows the display memory
+// through the DAC as they are at the moment it presents.
+#ifndef PLATFORM_PRESENTER_H
+#define PLATFORM_PRESENTER_H
+
+#include <memory>
+#include <optional>
+
+#include "platform/key_buffer.h"
+#include "platform/keystroke.h"
+
+namespace pc {
+
+class Presenter {
+public:
+    Presenter() = default;
+    Presenter(const Presenter &) = delete;
+    Presenter &operator=(const Presenter &) = delete;
+    virtual ~Presenter() = default;
+
+    // Shows the screen, then gives the oldest keystroke in `keys`, waiting
+    // for one if there is none. Nothing when the user ended the show
+    // (closed the window, or a signal asked the process to end).
+    virtual std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) = 0;
+};
+
+// The presenter for mode 13h. Where none can be opened, it says why on
+// standard error and ends the process with status 1.
+std::unique_ptr<Presenter> open_presenter();
+
+} // namespace pc
+
+#endif

@@ -1,0 +1,38 @@
+// PC keystrokes from SDL's keyboard events. Characters come from SDL's text
+// input, so that the user's keyboard layout holds; keys that type no text
+// (Enter, Esc, cursor and function keys, Ctrl+letter, Alt+letter) come from
+// the key events, with the codes that DOS gives for them.
+#ifndef PLATFORM_SDL_KEYS_H
+#define PLATFORM_SDL_KEYS_H
+
+#include <SDL.h>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_buffer.h"
+#include "platform/keystroke.h"
+
+namespace pc {
+
+// The keystroke for a key event, or nothing: modifiers alone, keys that a
+// PC keyboard lacks, and keys that type a character (that comes as text).
+std::optional<Keystroke> keystroke_for_key(const SDL_Keysym &key);
+
+// The characters of UTF-8 text in the PC's character set (code page 437);
+// a character that it lacks becomes '?'.
+std::vector<uint8_t> pc_characters(std::string_view utf8);
+
+// Turns a stream of SDL keyboard events into keystrokes.
+class SdlKeyboard {
+public:
+    void handle(const SDL_Event &event, KeyBuffer &keys);
+
+private:
+    // Alt+letter types its letter as text too; that text is no keystroke.
+    bool drop_next_text_ = false;
+};
+
+} // namespace pc
+
+#endif

@@ -1,0 +1,154 @@
+#include "platform/sdl_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/screen_drawing.h"
+
+namespace pc {
+
+namespace {
+
+bool environment_set(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The size of the window when Alt+Enter takes it out of full screen:
+// twice the 320 × 240 of a 4:3 monitor.
+constexpr int windowed_width = 640;
+constexpr int windowed_height = 480;
+
+} // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::open(std::string &error)
+{
+    const bool driver_chosen = environment_set("SDL_VIDEODRIVER");
+    // Without these, SDL would try Wayland (which complains on standard
+    // error) and then settle for an invisible off-screen window.
+    if (!driver_chosen && !environment_set("DISPLAY") && !environment_set("WAYLAND_DISPLAY")) {
+        error = "pas d'affichage graphique (ni DISPLAY ni WAYLAND_DISPLAY)";
+        return nullptr;
+    }
+
+    // The window surface, without OpenGL: a fraction of the memory, and a
+    // quicker start. At normal priority, so the user's environment wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("pas d'affichage graphique: ") + SDL_GetError();
+        return nullptr;
+    }
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver_chosen && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        error = "pas d'affichage graphique";
+        return nullptr;
+    }
+
+    // Created borderless at the display's bounds, the window covers the
+    // screen at once even where no window manager answers the request for
+    // full screen, which follows the first picture.
+    SDL_Rect bounds{0, 0, windowed_width, windowed_height};
+    SDL_GetDisplayBounds(0, &bounds);
+    SDL_Window *window = SDL_CreateWindow("diaporama", bounds.x, bounds.y, bounds.w, bounds.h,
+                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        error = std::string("fenêtre impossible: ") + SDL_GetError();
+        SDL_Quit();
+        return nullptr;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+
+    std::unique_ptr<SdlWindow> presenter(new SdlWindow(window));
+    presenter->present();
+    return presenter;
+}
+
+SdlWindow::~SdlWindow()
+{
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void SdlWindow::present()
+{
+    SDL_Surface *surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr)
+        return;
+    draw_screen(surface);
+    SDL_UpdateWindowSurface(window_);
+}
+
+void SdlWindow::toggle_full_screen()
+{
+    full_screen_ = !full_screen_;
+    if (full_screen_) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_width, windowed_height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    present();
+}
+
+std::optional<Keystroke> SdlWindow::wait_keystroke(KeyBuffer &keys)
+{
+    present();
+    if (std::exchange(first_wait_, false))
+        toggle_full_screen();
+
+    // Keystrokes typed while the show was busy come first.
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+        if (!handle(event, keys))
+            return std::nullopt;
+    while (keys.empty()) {
+        if (SDL_WaitEvent(&event) == 0 || !handle(event, keys))
+            return std::nullopt;
+    }
+    return keys.pop();
+}
+
+bool SdlWindow::handle(const SDL_Event &event, KeyBuffer &keys)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        return false;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            present();
+        return true;
+    case SDL_KEYDOWN:
+        if ((event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
+            (event.key.keysym.mod & KMOD_ALT) != 0) {
+            toggle_full_screen();
+            return true;
+        }
+        keyboard_.handle(event, keys);
+        return true;
+    default:
+        keyboard_.handle(event, keys);
+        return true;
+    }
+}
+
+std::unique_ptr<Presenter> open_presenter()
+{
+    std::string error;
+    std::unique_ptr<SdlWindow> window = SdlWindow::open(error);
+    if (!window) {
+        std::fprintf(stderr, "diaporama: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return window;
+}
+
+} // namespace pc
