@@ -1,0 +1,26 @@
+# make run: the show on the sample pictures.   make test: every test.
+BUILD := build
+JOBS := $(shell nproc)
+
+RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev
+TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb xauth \
+	python3 python3-pil python3-xlib imagemagick
+
+.PHONY: run test build clean
+
+run:
+	@tools/install-packages $(RUN_PACKAGES)
+	@$(MAKE) --no-print-directory build
+	cd samples && ../$(BUILD)/diaporama
+
+test:
+	@tools/install-packages $(TEST_PACKAGES)
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)
