@@ -3,7 +3,7 @@ BUILD := build
 JOBS := $(shell nproc)
 
 RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev
-TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev xvfb xauth \
+TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	python3 python3-pil python3-xlib imagemagick
 
 .PHONY: run test build clean
