@@ -1,0 +1,546 @@
+"""What the end-to-end tests share: a private X server, the show running in
+it, keys typed through XTest, and the screen read back and compared with
+what the picture files say.
+
+The program and the pictures come from the environment: DIAPORAMA is the
+binary, SAMPLES the folder holding babylon5.pcx and nuages.bmp.
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import tty
+import unittest
+
+from PIL import Image, ImageGrab
+from Xlib import X, XK
+from Xlib import display as xdisplay
+from Xlib.error import XError
+from Xlib.ext import xtest
+from Xlib.protocol import event as xevent
+
+PROGRAM = os.environ.get("DIAPORAMA", "")
+SAMPLES = os.environ.get("SAMPLES", "")
+
+PCX = "babylon5.pcx"
+BMP = "nuages.bmp"
+
+SIGNATURE = (b"L'equipe diaporama\n"
+             b"diaporama@example.org\n"
+             b"http://www.example.org/diaporama/")
+PCX_MISSING = b"ERREUR: incapable de charger babylon5.pcx!"
+BMP_MISSING = b"ERREUR: incapable de charger nuages.bmp!"
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 320, 200
+BLACK = (0, 0, 0)
+
+# How long the show may take to reach a state it is expected to reach, and
+# to end once it has nothing left to do.
+PATIENCE = 10.0
+ENDING = 5.0
+
+
+def check_environment():
+    """Raise unless DIAPORAMA and SAMPLES name what the tests need."""
+    if not os.path.isfile(PROGRAM) or not os.access(PROGRAM, os.X_OK):
+        raise RuntimeError(f"DIAPORAMA={PROGRAM!r} is not the program")
+    for name in (PCX, BMP):
+        if not os.path.isfile(os.path.join(SAMPLES, name)):
+            raise RuntimeError(f"SAMPLES={SAMPLES!r} has no {name}")
+
+
+# ---------------------------------------------------------------- pictures
+
+def dac_level(component):
+    """What an 8-bit palette component looks like once it went through the
+    6-bit DAC: the low two bits are lost, the rest is scaled to 0..255."""
+    return ((component >> 2) * 255 + 31) // 63
+
+
+class Picture:
+    """A 320 x 200 screen as the files say it should look: one RGB triple
+    per pixel, row by row from the top."""
+
+    def __init__(self, pixels, label, colours=None):
+        assert len(pixels) == SCREEN_WIDTH * SCREEN_HEIGHT
+        self.pixels = pixels
+        self.label = label
+        self.colours = colours  # the 256 colours of the palette, if any
+
+    @classmethod
+    def from_file(cls, path):
+        """Decoded by Pillow, not by the program: palette indices, upright,
+        and the palette as 8-bit components."""
+        with Image.open(path) as image:
+            if image.size != (SCREEN_WIDTH, SCREEN_HEIGHT) or image.mode != "P":
+                raise ValueError(f"{path}: {image.mode} {image.size}, not 320x200 indexed")
+            palette = image.getpalette()
+            palette += [0] * (768 - len(palette))
+            colours = [tuple(dac_level(c) for c in palette[3 * i:3 * i + 3])
+                       for i in range(256)]
+            pixels = [colours[index] for index in image.getdata()]
+        return cls(pixels, os.path.basename(path), colours)
+
+    @classmethod
+    def filled(cls, colour, label):
+        return cls([colour] * (SCREEN_WIDTH * SCREEN_HEIGHT), label)
+
+    def at(self, x, y):
+        return self.pixels[y * SCREEN_WIDTH + x]
+
+
+def sample(name):
+    return Picture.from_file(os.path.join(SAMPLES, name))
+
+
+class Area:
+    """Where the 320 x 200 screen is drawn in the display."""
+
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    def __repr__(self):
+        return f"{self.width}x{self.height} at ({self.x},{self.y})"
+
+    def source_column(self, column):
+        """The screen column that display column `column` shows, or None."""
+        offset = column - self.x
+        if not 0 <= offset < self.width:
+            return None
+        return offset * SCREEN_WIDTH // self.width
+
+    def source_row(self, row):
+        offset = row - self.y
+        if not 0 <= offset < self.height:
+            return None
+        return offset * SCREEN_HEIGHT // self.height
+
+    def centre(self, x, y):
+        """The display pixel at the middle of screen pixel (x, y)."""
+        return (self.x + (2 * x + 1) * self.width // (2 * SCREEN_WIDTH),
+                self.y + (2 * y + 1) * self.height // (2 * SCREEN_HEIGHT))
+
+
+class Expectation:
+    """The whole display as it should look: `picture` drawn nearest-neighbour
+    in `area`, black everywhere else."""
+
+    def __init__(self, picture, area, display_size):
+        self.picture = picture
+        self.area = area
+        self.size = display_size
+        self.label = f"{picture.label} in {area}"
+        width, height = display_size
+        columns = [area.source_column(c) for c in range(width)]
+        black_row = bytes(3 * width)
+        rows = []
+        cache = {}
+        for row in range(height):
+            y = area.source_row(row)
+            if y is None:
+                rows.append(black_row)
+                continue
+            if y not in cache:
+                cache[y] = b"".join(
+                    bytes(BLACK if x is None else picture.at(x, y)) for x in columns)
+            rows.append(cache[y])
+        self.data = b"".join(rows)
+
+    def matches(self, shot):
+        return shot.size == self.size and shot.tobytes() == self.data
+
+    def differences(self, shot, limit=8):
+        """A few words on how `shot` differs: first the screen pixels whose
+        centre is wrong, then any other display pixel that is wrong."""
+        if shot.size != self.size:
+            return f"display is {shot.size}, expected {self.size}"
+        got = shot.load()
+        lines = []
+        wrong_centres = 0
+        for y in range(SCREEN_HEIGHT):
+            for x in range(SCREEN_WIDTH):
+                cx, cy = self.area.centre(x, y)
+                if got[cx, cy] != self.picture.at(x, y):
+                    wrong_centres += 1
+                    if len(lines) < limit:
+                        lines.append(f"  screen pixel ({x},{y}) at ({cx},{cy}): "
+                                     f"{got[cx, cy]}, expected {self.picture.at(x, y)}")
+        summary = [f"{wrong_centres} of 64000 pixel centres differ from {self.label}"]
+        if wrong_centres == 0:
+            data = shot.tobytes()
+            width = self.size[0]
+            for offset in range(0, len(data), 3):
+                if data[offset:offset + 3] != self.data[offset:offset + 3]:
+                    pixel = offset // 3
+                    column, row = pixel % width, pixel // width
+                    lines.append(
+                        f"  display pixel ({column},{row}): {tuple(data[offset:offset + 3])}, "
+                        f"expected {tuple(self.data[offset:offset + 3])} (shows screen pixel "
+                        f"{(self.area.source_column(column), self.area.source_row(row))})")
+                    if len(lines) >= limit:
+                        break
+        return "\n".join(summary + lines)
+
+
+# --------------------------------------------------------------- X server
+
+class XServer:
+    """An Xvfb of its own, on whatever display number is free."""
+
+    def __init__(self, width=1280, height=960):
+        self.size = (width, height)
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{width}x{height}x24", "-noreset", "-nolisten", "tcp"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + PATIENCE
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise RuntimeError("Xvfb did not say which display it took")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before it took a display")
+                number += chunk
+        except BaseException:
+            if hasattr(self, "process"):
+                self.process.kill()
+                self.process.wait()
+            raise
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.name = ":" + number.decode().strip()
+        self.display = xdisplay.Display(self.name)
+        self.root = self.display.screen().root
+        self.added_keys = {}
+        self.expectations = {}
+        # What the display never came to show: no use waiting long for it
+        # again, when the cases that follow expect the same.
+        self.never_shown = set()
+        self.xfixes_ready = False
+        geometry = self.root.get_geometry()
+        assert (geometry.width, geometry.height) == self.size
+
+    def close(self):
+        try:
+            self.display.close()
+        except (XError, OSError):
+            pass
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def screenshot(self):
+        return ImageGrab.grab(xdisplay=self.name)
+
+    def expect(self, picture, area=None):
+        """The display showing `picture`, by default in the whole display
+        (which must then be 4:3)."""
+        if area is None:
+            width, height = self.size
+            assert width * 3 == height * 4
+            area = Area(0, 0, width, height)
+        key = (id(picture), area.x, area.y, area.width, area.height)
+        if key not in self.expectations:
+            self.expectations[key] = (picture, Expectation(picture, area, self.size))
+        return self.expectations[key][1]
+
+    # ------------------------------------------------------------ input
+
+    def prepare_input(self):
+        """Keys to whatever window is under the pointer, and the pointer in
+        the middle of the display, where the show's window will be. A show
+        that ended may have left the focus on no window at all."""
+        self.display.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
+        width, height = self.size
+        xtest.fake_input(self.display, X.MotionNotify, x=width // 2, y=height // 2)
+        self.display.sync()
+
+    def add_key(self, character):
+        """Give `character`, which the server's keyboard lacks, a key of its
+        own (one that had no keysym); press() and type() then know it by the
+        character itself."""
+        code_point = ord(character)
+        keysym = code_point if 0x20 <= code_point <= 0xFF else 0x1000000 + code_point
+        name = character
+        first = self.display.display.info.min_keycode
+        count = self.display.display.info.max_keycode - first + 1
+        mapping = self.display.get_keyboard_mapping(first, count)
+        taken = set(self.added_keys.values())
+        for offset, keysyms in enumerate(mapping):
+            code = first + offset
+            if code not in taken and not any(keysyms):
+                self.display.change_keyboard_mapping(code, [[keysym] * len(keysyms)])
+                self.display.sync()
+                self.added_keys[name] = code
+                return
+        raise RuntimeError(f"no free key for {name!r}")
+
+    def keycode(self, name):
+        if name in self.added_keys:
+            return self.added_keys[name]
+        code = self.display.keysym_to_keycode(XK.string_to_keysym(name))
+        if code == 0:
+            raise ValueError(f"no key for {name!r}")
+        return code
+
+    def press(self, *names):
+        """Press the keys in order, release them in reverse order: one chord
+        ("Alt_L", "Return"), or a single key."""
+        self.prepare_input()
+        codes = [self.keycode(name) for name in names]
+        for code in codes:
+            xtest.fake_input(self.display, X.KeyPress, code)
+        for code in reversed(codes):
+            xtest.fake_input(self.display, X.KeyRelease, code)
+        self.display.sync()
+
+    def type(self, *names):
+        """Each key pressed and released, one after another, all at once."""
+        self.prepare_input()
+        for name in names:
+            code = self.keycode(name)
+            xtest.fake_input(self.display, X.KeyPress, code)
+            xtest.fake_input(self.display, X.KeyRelease, code)
+        self.display.sync()
+
+    def lock_on(self, name):
+        """Whether the lock that key `name` (Caps_Lock, Num_Lock) toggles is
+        on now."""
+        code = self.keycode(name)
+        for index, codes in enumerate(self.display.get_modifier_mapping()):
+            if code in codes:
+                return bool(self.root.query_pointer().mask & (1 << index))
+        raise ValueError(f"{name} is no modifier")
+
+    def set_lock(self, name, on):
+        if self.lock_on(name) != on:
+            self.press(name)
+        assert self.lock_on(name) == on
+
+    def pointer_visible(self):
+        """Whether the pointer, wherever it is, shows any pixel."""
+        if not self.xfixes_ready:
+            self.display.xfixes_query_version()
+            self.xfixes_ready = True
+        return any(self.display.xfixes_get_cursor_image(self.root).cursor_image)
+
+    # ----------------------------------------------------------- windows
+
+    def windows_named(self, title):
+        found = []
+        for window in self.root.query_tree().children:
+            try:
+                if window.get_wm_name() == title:
+                    found.append(window)
+            except XError:
+                pass  # gone meanwhile
+        return found
+
+    def window_geometry(self, window):
+        geometry = window.get_geometry()
+        origin = window.translate_coords(self.root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def ask_to_close(self, window):
+        """What a window manager sends when the user closes a window."""
+        protocols = self.display.intern_atom("WM_PROTOCOLS")
+        delete = self.display.intern_atom("WM_DELETE_WINDOW")
+        message = xevent.ClientMessage(window=window, client_type=protocols,
+                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(message, event_mask=X.NoEventMask)
+        self.display.sync()
+
+
+# -------------------------------------------------------------- the show
+
+def picture_folder(names):
+    """A new folder holding copies of the sample pictures: `names` maps each
+    sample to the name it gets there (None: left out)."""
+    folder = tempfile.mkdtemp(prefix="diaporama-e2e-")
+    for sample_name, name in names.items():
+        if name is not None:
+            shutil.copyfile(os.path.join(SAMPLES, sample_name), os.path.join(folder, name))
+    return folder
+
+
+class Show:
+    """The program running in `folder` on `server` (or on no display at all),
+    its standard output and error captured. With `terminal`, standard output
+    is a terminal (raw: what the program writes arrives unchanged)."""
+
+    def __init__(self, server, folder, args=(), environment=None, terminal=False):
+        if environment is None:
+            environment = dict(os.environ)
+            environment.pop("SDL_VIDEODRIVER", None)
+            environment.pop("WAYLAND_DISPLAY", None)
+            environment["DISPLAY"] = server.name
+        self.server = server
+        if server is not None:
+            server.prepare_input()
+        self.terminal = None
+        stdout = subprocess.PIPE
+        if terminal:
+            self.terminal, stdout = pty.openpty()
+            tty.setraw(stdout)
+        try:
+            self.process = subprocess.Popen(
+                [PROGRAM, *args], cwd=folder, env=environment, stdin=subprocess.PIPE,
+                stdout=stdout, stderr=subprocess.PIPE)
+        finally:
+            if terminal:
+                os.close(stdout)
+        self.stdout = self.stderr = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.communicate()
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.terminal = None
+        return False
+
+    def _terminal_output(self):
+        output = b""
+        while True:
+            try:
+                chunk = os.read(self.terminal, 4096)
+            except OSError:  # EIO: the program's side is closed, all read
+                return output
+            if not chunk:
+                return output
+            output += chunk
+
+    def running(self):
+        return self.process.poll() is None
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    def finish(self, timeout=ENDING):
+        """Wait for the program to end by itself: (status, stdout, stderr).
+        Raise AssertionError if it does not end within `timeout` seconds.
+        Standard input stays open meanwhile, with nothing to read: a program
+        waiting for the console does not end."""
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self._collect()
+            raise AssertionError(
+                f"the show still ran {timeout} s later (stdout so far {self.stdout!r}, "
+                f"stderr {self.stderr!r})") from None
+        self._collect()
+        return self.process.returncode, self.stdout, self.stderr
+
+    def _collect(self):
+        self.stdout, self.stderr = self.process.communicate()
+        if self.terminal is not None:
+            self.stdout = self._terminal_output()
+
+    def _ended(self, waiting_for):
+        self.finish()
+        return AssertionError(
+            f"the show ended (status {self.process.returncode}) while waiting for "
+            f"{waiting_for}; stdout {self.stdout!r}, stderr {self.stderr!r}")
+
+    def wait_for(self, expectation, timeout=PATIENCE):
+        """Poll the display until it looks like `expectation`."""
+        if expectation.label in self.server.never_shown:
+            timeout = min(timeout, 1.0)
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.server.screenshot()
+            if expectation.matches(shot):
+                return
+            if not self.running():
+                raise self._ended(expectation.label)
+            if time.monotonic() > deadline:
+                self.server.never_shown.add(expectation.label)
+                raise AssertionError(
+                    f"after {timeout} s the display is not {expectation.label}:\n"
+                    + expectation.differences(shot))
+            time.sleep(0.02)
+
+    def holds(self, expectation, seconds=0.5):
+        """The display keeps looking like `expectation`, and the show keeps
+        running, for `seconds`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            shot = self.server.screenshot()
+            if not expectation.matches(shot):
+                raise AssertionError(
+                    f"the display stopped showing {expectation.label}:\n"
+                    + expectation.differences(shot))
+            if not self.running():
+                raise self._ended(f"{seconds} s of {expectation.label}")
+            if time.monotonic() > deadline:
+                return
+            time.sleep(0.05)
+
+    def window(self, timeout=PATIENCE):
+        """The show's window, once there is exactly one."""
+        deadline = time.monotonic() + timeout
+        while True:
+            windows = self.server.windows_named("diaporama")
+            if len(windows) == 1:
+                return windows[0]
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{len(windows)} windows titled 'diaporama'")
+            time.sleep(0.02)
+
+
+class ServerTestCase(unittest.TestCase):
+    """Tests sharing one X server of the given size."""
+
+    display_size = (1280, 960)
+
+    @classmethod
+    def setUpClass(cls):
+        check_environment()
+        cls.server = XServer(*cls.display_size)
+        cls.pcx = sample(PCX)
+        cls.bmp = sample(BMP)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def folder(self, names=None):
+        """A folder for one show, removed after the test."""
+        if names is None:
+            names = {PCX: PCX, BMP: BMP}
+        folder = picture_folder(names)
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def show(self, folder=None, args=()):
+        """The program started in `folder` (by default, both pictures),
+        stopped after the test if it is still running."""
+        show = Show(self.server, self.folder() if folder is None else folder, args)
+        self.addCleanup(show.__exit__, None, None, None)
+        return show
+
+    def assertSignature(self, show, timeout=ENDING):
+        status, stdout, stderr = show.finish(timeout)
+        self.assertEqual(stdout, SIGNATURE)
+        self.assertEqual(status, 0)
+        self.assertNotIn(b"ERREUR", stderr)
