@@ -541,6 +541,5 @@ class ServerTestCase(unittest.TestCase):
 
     def assertSignature(self, show, timeout=ENDING):
         status, stdout, stderr = show.finish(timeout)
-        self.assertEqual(stdout, SIGNATURE)
-        self.assertEqual(status, 0)
+        self.assertEqual((stdout, status), (SIGNATURE, 0), f"standard error: {stderr!r}")
         self.assertNotIn(b"ERREUR", stderr)

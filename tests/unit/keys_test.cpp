@@ -39,6 +39,8 @@ struct KeyCase {
     std::optional<Keystroke> keystroke;
 };
 
+void PrintTo(const KeyCase &c, std::ostream *out) { *out << c.name; }
+
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, GivesTheKeystrokeOfAPcKeyboard)

@@ -76,6 +76,8 @@ struct RunLengthCase {
     Bytes written; // from the start of the target; the rest stays untouched
 };
 
+void PrintTo(const RunLengthCase &c, std::ostream *out) { *out << c.name; }
+
 class RunLength : public Loaders, public ::testing::WithParamInterface<RunLengthCase> {};
 
 TEST_P(RunLength, DecodesIntoTheTarget)

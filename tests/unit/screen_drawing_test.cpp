@@ -35,6 +35,11 @@ struct SurfaceCase {
     Uint32 format;
 };
 
+void PrintTo(const SurfaceCase &c, std::ostream *out)
+{
+    *out << c.width << " × " << c.height << " " << SDL_GetPixelFormatName(c.format);
+}
+
 class DrawScreen : public ::testing::TestWithParam<SurfaceCase> {};
 
 TEST_P(DrawScreen, EachPixelIsAUniformBlockInItsDacColour)
