@@ -11,7 +11,7 @@ class Keys(xshow.ServerTestCase):
     def setUpClass(cls):
         super().setUpClass()
         # Characters that the US keyboard of the X server lacks: one in code
-        # page 437, one not; both are two bytes of UTF-8.
+        # page 437, one not; in UTF-8 each takes more than one byte.
         cls.server.add_key("é")
         cls.server.add_key("€")
 

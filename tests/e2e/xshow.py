@@ -5,10 +5,12 @@ what the picture files say.
 The program and the pictures come from the environment: DIAPORAMA is the
 binary, SAMPLES the folder holding babylon5.pcx and nuages.bmp.
 """
+import ctypes
 import os
 import pty
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -83,10 +85,6 @@ class Picture:
                        for i in range(256)]
             pixels = [colours[index] for index in image.getdata()]
         return cls(pixels, os.path.basename(path), colours)
-
-    @classmethod
-    def filled(cls, colour, label):
-        return cls([colour] * (SCREEN_WIDTH * SCREEN_HEIGHT), label)
 
     def at(self, x, y):
         return self.pixels[y * SCREEN_WIDTH + x]
@@ -187,18 +185,30 @@ class Expectation:
 
 # --------------------------------------------------------------- X server
 
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    """In a child before it runs its program: end it when the test process
+    ends, even killed (by a ctest timeout, say)."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 class XServer:
     """An Xvfb of its own, on whatever display number is free."""
 
     def __init__(self, width=1280, height=960):
         self.size = (width, height)
+        self.process = None
         read_end, write_end = os.pipe()
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                  f"{width}x{height}x24", "-noreset", "-nolisten", "tcp"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                preexec_fn=_end_with_parent)
             os.close(write_end)
             write_end = None
             number = b""
@@ -211,8 +221,10 @@ class XServer:
                 if not chunk:
                     raise RuntimeError("Xvfb ended before it took a display")
                 number += chunk
+            self.name = ":" + number.decode().strip()
+            self.display = xdisplay.Display(self.name)
         except BaseException:
-            if hasattr(self, "process"):
+            if self.process is not None:
                 self.process.kill()
                 self.process.wait()
             raise
@@ -220,8 +232,6 @@ class XServer:
             os.close(read_end)
             if write_end is not None:
                 os.close(write_end)
-        self.name = ":" + number.decode().strip()
-        self.display = xdisplay.Display(self.name)
         self.root = self.display.screen().root
         self.added_keys = {}
         self.expectations = {}
@@ -400,7 +410,7 @@ class Show:
         try:
             self.process = subprocess.Popen(
                 [PROGRAM, *args], cwd=folder, env=environment, stdin=subprocess.PIPE,
-                stdout=stdout, stderr=subprocess.PIPE)
+                stdout=stdout, stderr=subprocess.PIPE, preexec_fn=_end_with_parent)
         finally:
             if terminal:
                 os.close(stdout)
@@ -516,13 +526,10 @@ class ServerTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         check_environment()
-        cls.server = XServer(*cls.display_size)
         cls.pcx = sample(PCX)
         cls.bmp = sample(BMP)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
+        cls.server = XServer(*cls.display_size)
+        cls.addClassCleanup(cls.server.close)
 
     def folder(self, names=None):
         """A folder for one show, removed after the test."""
