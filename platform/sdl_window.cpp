@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/event_wait.h"
 #include "platform/screen_drawing.h"
 
 namespace pc {
@@ -87,6 +88,15 @@ void SdlWindow::toggle_full_screen()
 {
     full_screen_ = !full_screen_;
     if (full_screen_) {
+        // Borderless at the display's bounds first, as the window was made:
+        // where no window manager answers, that is what covers the screen.
+        SDL_Rect bounds{0, 0, windowed_width, windowed_height};
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+        SDL_SetWindowResizable(window_, SDL_FALSE);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(window_, 0);
@@ -104,16 +114,23 @@ std::optional<Keystroke> SdlWindow::wait_keystroke(KeyBuffer &keys)
     if (std::exchange(first_wait_, false))
         toggle_full_screen();
 
-    // Keystrokes typed while the show was busy come first.
+    // Keystrokes typed while the show was busy come first. The queue is
+    // filled anew after each event, since handling one (presenting, say) can
+    // read more from the window system; the wait starts only from a queue
+    // that was just found empty.
+    EventWait events(window_);
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
-        if (!handle(event, keys))
-            return std::nullopt;
-    while (keys.empty()) {
-        if (SDL_WaitEvent(&event) == 0 || !handle(event, keys))
-            return std::nullopt;
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            if (!handle(event, keys))
+                return std::nullopt;
+            continue;
+        }
+        if (!keys.empty())
+            return keys.pop();
+        events.wait();
     }
-    return keys.pop();
 }
 
 bool SdlWindow::handle(const SDL_Event &event, KeyBuffer &keys)
