@@ -8,18 +8,20 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 
 .PHONY: run test build clean
 
+# The show needs none of the tests' packages.
 run:
 	@tools/install-packages $(RUN_PACKAGES)
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build TESTING=OFF
 	cd samples && ../$(BUILD)/diaporama
 
 test:
 	@tools/install-packages $(TEST_PACKAGES)
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build TESTING=ON
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+TESTING ?= ON
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$(TESTING) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 clean:
