@@ -23,6 +23,13 @@ bool environment_set(const char *name)
 constexpr int windowed_width = 640;
 constexpr int windowed_height = 480;
 
+SDL_Rect display_bounds(int display)
+{
+    SDL_Rect bounds{0, 0, windowed_width, windowed_height};
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+    return bounds;
+}
+
 } // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(std::string &error)
@@ -53,8 +60,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::string &error)
     // Created borderless at the display's bounds, the window covers the
     // screen at once even where no window manager answers the request for
     // full screen, which follows the first picture.
-    SDL_Rect bounds{0, 0, windowed_width, windowed_height};
-    SDL_GetDisplayBounds(0, &bounds);
+    const SDL_Rect bounds = display_bounds(0);
     SDL_Window *window = SDL_CreateWindow("diaporama", bounds.x, bounds.y, bounds.w, bounds.h,
                                           SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
@@ -90,9 +96,7 @@ void SdlWindow::toggle_full_screen()
     if (full_screen_) {
         // Borderless at the display's bounds first, as the window was made:
         // where no window manager answers, that is what covers the screen.
-        SDL_Rect bounds{0, 0, windowed_width, windowed_height};
-        const int display = SDL_GetWindowDisplayIndex(window_);
-        SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+        const SDL_Rect bounds = display_bounds(SDL_GetWindowDisplayIndex(window_));
         SDL_SetWindowResizable(window_, SDL_FALSE);
         SDL_SetWindowBordered(window_, SDL_FALSE);
         SDL_SetWindowPosition(window_, bounds.x, bounds.y);
