@@ -5,39 +5,27 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/video_memory.h"
 #include "platform/video_mode.h"
+#include "tests/unit/sdl_events.h"
 #include "vga/vga.h"
 
 namespace {
 
-void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE)
-{
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = sym;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    event.key.keysym.mod = mod;
-    SDL_PushEvent(&event);
-}
+void push(SDL_Event event) { SDL_PushEvent(&event); }
 
-void push_text(const char *utf8)
-{
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
-    SDL_PushEvent(&event);
-}
+void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) { push(key_down(sym, mod)); }
+
+void push_text(const char *utf8) { push(text(utf8)); }
 
 void push(Uint32 type)
 {
     SDL_Event event{};
     event.type = type;
-    SDL_PushEvent(&event);
+    push(event);
 }
 
 class Console : public ::testing::Test {

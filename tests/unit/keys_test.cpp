@@ -1,37 +1,15 @@
 // PC keystrokes from SDL's keyboard events, and the BIOS buffer they wait in.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "platform/key_buffer.h"
 #include "platform/sdl_keys.h"
+#include "tests/unit/sdl_events.h"
 
 namespace {
 
 using pc::character_key;
 using pc::extended_key;
 using pc::Keystroke;
-
-// The key's place on a US keyboard, for the letters and digits.
-SDL_Scancode us_place(SDL_Keycode sym)
-{
-    if (sym >= SDLK_a && sym <= SDLK_z)
-        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (sym - SDLK_a));
-    if (sym >= SDLK_1 && sym <= SDLK_9)
-        return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (sym - SDLK_1));
-    if (sym == SDLK_0)
-        return SDL_SCANCODE_0;
-    return SDL_SCANCODE_UNKNOWN;
-}
-
-SDL_Keysym key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN)
-{
-    SDL_Keysym keysym{};
-    keysym.sym = sym;
-    keysym.mod = mod;
-    keysym.scancode = scancode == SDL_SCANCODE_UNKNOWN ? us_place(sym) : scancode;
-    return keysym;
-}
 
 struct KeyCase {
     const char *name;
@@ -117,22 +95,6 @@ TEST(PcCharacters, TextTakesCodePage437)
     };
     for (const auto &[text, characters] : cases)
         EXPECT_EQ(pc::pc_characters(text), characters) << text;
-}
-
-SDL_Event key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE)
-{
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym = key(sym, mod);
-    return event;
-}
-
-SDL_Event text(const char *utf8)
-{
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
-    return event;
 }
 
 std::vector<Keystroke> keystrokes(std::initializer_list<SDL_Event> events)
