@@ -14,8 +14,10 @@ int loadpcx(const char *nomfich, uint32_t taille, char *image)
     uint8_t data;
     uint8_t nb_octets;
     uint16_t indexrle;
+    uint32_t nb_vides;
 
     index = 0;
+    nb_vides = 0;
     fichpcx = dos_fopen(nomfich, "rb");
     if (fichpcx == NULL)
         return 0;
@@ -28,13 +30,17 @@ int loadpcx(const char *nomfich, uint32_t taille, char *image)
 
     // The target is one 64 KiB segment: positions wrap at 65536. The end is
     // tested after each whole run, so the last run may go past `taille`.
-    // The end of the file ends the picture too, even inside a run.
+    // The end of the file ends the picture too, even inside a run. Runs of
+    // zero write nothing: more of them than there are pixels to produce end
+    // the picture, so that a file of nothing else is not read to its end.
     fseek(fichpcx, 128L, SEEK_SET);
     do {
         if (fread(&data, 1, 1, fichpcx) != 1)
             break;
         if ((data & 0xC0) == 0xC0) {
             nb_octets = data & 0x3F;
+            if (nb_octets == 0)
+                nb_vides++;
             if (fread(&data, 1, 1, fichpcx) != 1)
                 break;
             for (indexrle = 1; indexrle <= nb_octets; indexrle++) {
@@ -45,7 +51,7 @@ int loadpcx(const char *nomfich, uint32_t taille, char *image)
             image[static_cast<uint16_t>(index)] = static_cast<char>(data);
             index++;
         }
-    } while (index < taille);
+    } while (index < taille && nb_vides <= taille);
 
     fclose(fichpcx);
     return 1;

@@ -9,16 +9,23 @@ from xshow import BMP, BMP_MISSING, PCX, PCX_MISSING
 class MissingPictures(xshow.ServerTestCase):
 
     def folder_with(self, pcx, bmp):
-        """Each picture "file", "none" or "directory" under its own name."""
+        """Each picture "file", "none", "directory", "dangling link" or
+        "link loop" under its own name."""
         folder = self.folder({PCX: PCX if pcx == "file" else None,
                               BMP: BMP if bmp == "file" else None})
         for name, kind in ((PCX, pcx), (BMP, bmp)):
+            path = os.path.join(folder, name)
             if kind == "directory":
-                os.mkdir(os.path.join(folder, name))
+                os.mkdir(path)
+            elif kind == "dangling link":
+                os.symlink("nowhere", path)
+            elif kind == "link loop":
+                os.symlink(name, path)
         return folder
 
     def test_first_picture_missing_ends_at_once(self):
-        cases = [("none", "file"), ("directory", "file"), ("none", "none")]
+        cases = [("none", "file"), ("directory", "file"), ("dangling link", "file"),
+                 ("link loop", "file"), ("none", "none")]
         for pcx, bmp in cases:
             with self.subTest(babylon5_pcx=pcx, nuages_bmp=bmp):
                 show = self.show(self.folder_with(pcx, bmp))
@@ -27,7 +34,7 @@ class MissingPictures(xshow.ServerTestCase):
                 self.assertEqual(status, 0)
 
     def test_second_picture_missing_ends_after_first(self):
-        for bmp in ("none", "directory"):
+        for bmp in ("none", "directory", "dangling link", "link loop"):
             with self.subTest(nuages_bmp=bmp):
                 show = self.show(self.folder_with("file", bmp))
                 show.wait_for(self.server.expect(self.pcx))

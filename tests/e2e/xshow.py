@@ -459,6 +459,10 @@ class Show:
                 f"the show still ran {timeout} s later (stdout so far {self.stdout!r}, "
                 f"stderr {self.stderr!r})") from None
         self._collect()
+        for report in (b"Sanitizer", b"runtime error:"):
+            if report in self.stderr:
+                raise AssertionError("the sanitizers reported:\n"
+                                     + self.stderr.decode(errors="replace"))
         return self.process.returncode, self.stdout, self.stderr
 
     def _collect(self):
