@@ -2,32 +2,89 @@
 import os
 import shutil
 import signal
+import termios
 import unittest
 
 import xshow
 
 
+# Soon enough for a user not to wait on it.
+QUICKLY = 0.5
+
+HIDE_CURSOR, SHOW_CURSOR = b"\033[?25l", b"\033[?25h"
+
+
 class EndedAtWait(xshow.ServerTestCase):
 
+    def close_window(self, show):
+        self.server.ask_to_close(show.window())
+
+    @staticmethod
+    def terminate(show):
+        show.signal(signal.SIGTERM)
+
+    @staticmethod
+    def interrupt(show):
+        show.signal(signal.SIGINT)
+
+    def at_wait(self, show, wait):
+        show.wait_for(self.server.expect(self.pcx))
+        if wait == "second":
+            self.server.type("space")
+            show.wait_for(self.server.expect(self.bmp))
+
     def test_ends_quietly_at_either_wait(self):
-        def close_window(show):
-            self.server.ask_to_close(show.window())
-
-        def terminate(show):
-            show.signal(signal.SIGTERM)
-
-        for how in (close_window, terminate):
+        for how in (self.close_window, self.terminate, self.interrupt):
             for wait in ("first", "second"):
                 with self.subTest(how=how.__name__, wait=wait):
                     show = self.show()
-                    show.wait_for(self.server.expect(self.pcx))
-                    if wait == "second":
-                        self.server.type("space")
-                        show.wait_for(self.server.expect(self.bmp))
+                    self.at_wait(show, wait)
                     how(show)
-                    status, stdout, stderr = show.finish(timeout=1)
-                    self.assertEqual(stdout, b"")
-                    self.assertEqual(status, 0)
+                    status, stdout, stderr = show.finish(timeout=QUICKLY)
+                    self.assertEqual((status, stdout, stderr), (0, b"", b""))
+                    self.assertEqual(self.server.windows_named("diaporama"), [])
+
+    def test_output_that_cannot_be_written(self):
+        for output in ("closed", "full"):
+            with self.subTest(standard_output=output):
+                show = xshow.Show(self.server, self.folder(), output=output)
+                self.addCleanup(show.__exit__, None, None, None)
+                self.at_wait(show, "second")
+                self.server.type("space")
+                status, stdout, stderr = show.finish()
+                self.assertEqual(status, 0, f"standard error: {stderr!r}")
+                self.assertEqual(self.server.windows_named("diaporama"), [])
+
+    def test_terminal_left_as_it_was(self):
+        def complete(show):
+            self.at_wait(show, "second")
+            self.server.type("space")
+
+        def first_missing(show):
+            pass
+
+        def terminated(show):
+            self.at_wait(show, "first")
+            self.terminate(show)
+
+        def closed(show):
+            self.at_wait(show, "second")
+            self.close_window(show)
+
+        for how, folder in ((complete, None), (first_missing, {xshow.BMP: xshow.BMP}),
+                            (terminated, None), (closed, None)):
+            with self.subTest(how.__name__):
+                show = xshow.Show(self.server, self.folder(folder), console=True)
+                self.addCleanup(show.__exit__, None, None, None)
+                how(show)
+                status, stdout, stderr = show.finish()
+                self.assertEqual(status, 0, f"standard error: {stderr!r}")
+                lflag = show.settings_before[3]
+                self.assertTrue(lflag & termios.ECHO and lflag & termios.ICANON)
+                self.assertEqual(show.settings_after, show.settings_before)
+                if HIDE_CURSOR in stdout:
+                    self.assertGreater(stdout.rfind(SHOW_CURSOR), stdout.rfind(HIDE_CURSOR),
+                                       f"the cursor is left hidden: {stdout!r}")
 
 
 class NoDisplay(unittest.TestCase):

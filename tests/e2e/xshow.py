@@ -13,6 +13,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import termios
 import time
 import tty
 import unittest
@@ -191,8 +192,16 @@ _PR_SET_PDEATHSIG = 1
 
 def _end_with_parent():
     """In a child before it runs its program: end it when the test process
-    ends, even killed (by a ctest timeout, say)."""
+    ends, even killed (by a ctest timeout, say). Ctrl-C acts as it does for
+    a program started from a terminal, even where the tests were started in
+    the background, with SIGINT ignored."""
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+def _end_with_parent_output_closed():
+    _end_with_parent()
+    os.close(1)
 
 
 class XServer:
@@ -391,9 +400,13 @@ def picture_folder(names):
 class Show:
     """The program running in `folder` on `server` (or on no display at all),
     its standard output and error captured. With `terminal`, standard output
-    is a terminal (raw: what the program writes arrives unchanged)."""
+    is a terminal (raw: what the program writes arrives unchanged). With
+    `console`, standard input and output are a terminal in its usual modes,
+    whose settings are kept from before the start and after the end. With
+    `output` "closed" or "full", standard output is closed, or /dev/full."""
 
-    def __init__(self, server, folder, args=(), environment=None, terminal=False):
+    def __init__(self, server, folder, args=(), environment=None, terminal=False,
+                 console=False, output=None):
         if environment is None:
             environment = dict(os.environ)
             environment.pop("SDL_VIDEODRIVER", None)
@@ -402,18 +415,29 @@ class Show:
         self.server = server
         if server is not None:
             server.prepare_input()
-        self.terminal = None
-        stdout = subprocess.PIPE
+        self.terminal = self.console = None
+        self.settings_before = self.settings_after = None
+        stdin, stdout, start = subprocess.PIPE, subprocess.PIPE, _end_with_parent
+        opened = None
         if terminal:
             self.terminal, stdout = pty.openpty()
             tty.setraw(stdout)
+            opened = stdout
+        elif console:
+            self.terminal, self.console = pty.openpty()
+            stdin = stdout = self.console
+            self.settings_before = termios.tcgetattr(self.console)
+        elif output == "full":
+            stdout = opened = os.open("/dev/full", os.O_WRONLY)
+        elif output == "closed":
+            start = _end_with_parent_output_closed
         try:
             self.process = subprocess.Popen(
-                [PROGRAM, *args], cwd=folder, env=environment, stdin=subprocess.PIPE,
-                stdout=stdout, stderr=subprocess.PIPE, preexec_fn=_end_with_parent)
+                [PROGRAM, *args], cwd=folder, env=environment, stdin=stdin,
+                stdout=stdout, stderr=subprocess.PIPE, preexec_fn=start)
         finally:
-            if terminal:
-                os.close(stdout)
+            if opened is not None:
+                os.close(opened)
         self.stdout = self.stderr = None
 
     def __enter__(self):
@@ -422,11 +446,21 @@ class Show:
     def __exit__(self, *exc):
         if self.process.poll() is None:
             self.process.kill()
-        self.process.communicate()
+        if self.stderr is None:
+            self.process.communicate()
+        self._close_console()
         if self.terminal is not None:
             os.close(self.terminal)
             self.terminal = None
         return False
+
+    def _close_console(self):
+        """The test's hold on the console's terminal, kept until then so that
+        its settings can be read once the program has ended."""
+        if self.console is not None:
+            self.settings_after = termios.tcgetattr(self.console)
+            os.close(self.console)
+            self.console = None
 
     def _terminal_output(self):
         output = b""
@@ -467,6 +501,7 @@ class Show:
 
     def _collect(self):
         self.stdout, self.stderr = self.process.communicate()
+        self._close_console()
         if self.terminal is not None:
             self.stdout = self._terminal_output()
 
