@@ -14,6 +14,7 @@ int loadpcx(const char *nomfich, uint32_t taille, char *image)
     uint8_t data;
     uint8_t nb_octets;
     uint16_t indexrle;
+    uint32_t lus; // bytes of coded pixels read
 
     index = 0;
     fichpcx = dos_fopen(nomfich, "rb");
@@ -29,14 +30,21 @@ int loadpcx(const char *nomfich, uint32_t taille, char *image)
     // The target is one 64 KiB segment: positions wrap at 65536. The end is
     // tested after each whole run, so the last run may go past `taille`.
     // The end of the file ends the picture too, even inside a run.
+    // A run of count 0 writes nothing: a file of them alone would be read
+    // to its end, however long. No picture takes more than two bytes a
+    // pixel (each pixel a run of one), so codes that took more than that
+    // end the picture as well; only zero runs can get that far.
+    lus = 0;
     fseek(fichpcx, 128L, SEEK_SET);
     do {
         if (fread(&data, 1, 1, fichpcx) != 1)
             break;
+        lus++;
         if ((data & 0xC0) == 0xC0) {
             nb_octets = data & 0x3F;
             if (fread(&data, 1, 1, fichpcx) != 1)
                 break;
+            lus++;
             for (indexrle = 1; indexrle <= nb_octets; indexrle++) {
                 image[static_cast<uint16_t>(index)] = static_cast<char>(data);
                 index++;
@@ -45,7 +53,7 @@ int loadpcx(const char *nomfich, uint32_t taille, char *image)
             image[static_cast<uint16_t>(index)] = static_cast<char>(data);
             index++;
         }
-    } while (index < taille);
+    } while (index < taille && lus / 2 <= taille);
 
     fclose(fichpcx);
     return 1;

@@ -46,6 +46,11 @@ Bytes whole_picture_in_runs()
     return coded;
 }
 
+// Files far larger than any picture: the loaders stop at the picture's
+// end, or at the end of its rows, and must not read further. The zero runs,
+// which write nothing, once kept the PCX loader reading to the file's end.
+constexpr std::size_t larger_than_a_picture = 192 * 1024;
+
 void write(const std::filesystem::path &file, const Bytes &bytes)
 {
     std::ofstream(file, std::ios::binary)
@@ -73,6 +78,8 @@ int main(int argc, char **argv)
     write(pcx / "ends_after_a_zero_run_code.pcx", repeat(128, 0) + Bytes{0x11, 0xC0});
     write(pcx / "no_colour_table.pcx", repeat(128, 0) + Bytes{0x01});
     write(pcx / "shorter_than_its_header.pcx", repeat(100, 0x41));
+    write(pcx / "zero_runs_only.pcx", pcx_file(repeat(larger_than_a_picture, 0xC0)));
+    write(pcx / "more_than_the_picture.pcx", pcx_file(whole_picture_in_runs() + repeat(larger_than_a_picture, 0x01)));
 
     write(bmp / "colours_only.bmp", bmp_file({}));
     write(bmp / "two_rows.bmp", bmp_file(repeat(320, 1) + repeat(320, 2)));
@@ -80,5 +87,6 @@ int main(int argc, char **argv)
     write(bmp / "short_colour_table.bmp", repeat(54, 0) + repeat(8, 0xFF));
     write(bmp / "headers_only.bmp", repeat(54, 0));
     write(bmp / "shorter_than_its_headers.bmp", repeat(10, 0x42));
+    write(bmp / "more_rows_than_the_picture.bmp", bmp_file(repeat(larger_than_a_picture, 0x03)));
     return 0;
 }

@@ -102,7 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunLengthCase{"run_crossing_taille_is_written_whole", {0x01, 0xC5, 0x02, 0x03}, 3,
                       {0x01, 0x02, 0x02, 0x02, 0x02, 0x02}},
         RunLengthCase{"taille_0_still_carries_out_one_run", {0xC3, 0x04, 0x05}, 0, {0x04, 0x04, 0x04}},
-        RunLengthCase{"taille_0_still_carries_out_one_literal", {0x06, 0x07}, 0, {0x06}}),
+        RunLengthCase{"taille_0_still_carries_out_one_literal", {0x06, 0x07}, 0, {0x06}},
+        // Zero runs write nothing, so they alone could keep the loader
+        // reading a file to its end: the picture ends once its codes have
+        // taken more than two bytes a pixel, which no other codes can.
+        RunLengthCase{"zero_runs_within_two_bytes_a_pixel", {0xC0, 0x11, 0xC0, 0x22, 0x44, 0x55}, 2, {0x44, 0x55}},
+        RunLengthCase{"zero_runs_past_two_bytes_a_pixel_end_it", {0xC0, 0x11, 0xC0, 0x22, 0xC0, 0x33, 0x44}, 2, {}},
+        RunLengthCase{"runs_of_one_take_two_bytes_a_pixel", {0xC1, 0x01, 0xC1, 0x02, 0xC1, 0x03}, 3,
+                      {0x01, 0x02, 0x03}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Files that end before the picture does: the decoding stops there, with
