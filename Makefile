@@ -3,10 +3,12 @@ BUILD := build
 JOBS := $(shell nproc)
 
 RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev
+# clang with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES := cmake make pkg-config libsdl2-dev clang libclang-rt-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
-	python3 python3-pil python3-xlib imagemagick
+	python3 python3-pil python3-xlib imagemagick $(FUZZ_PACKAGES)
 
-.PHONY: run test build clean
+.PHONY: run test build clean fuzz
 
 # The show needs none of the tests' packages.
 run:
@@ -22,6 +24,8 @@ test:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory build BUILD=$(BUILD)-sanitize TESTING=ON SANITIZE=ON
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -L 'unit|memory'
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10
+	tools/lint $(FUZZ_BUILD) tests/fuzz
 
 TESTING ?= ON
 SANITIZE ?= OFF
@@ -30,5 +34,16 @@ build:
 		-DSANITIZE=$(SANITIZE) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# make fuzz: each loader's fuzz target for FUZZ_SECONDS seconds (both at
+# once), built with clang and the sanitizers in its own folder.
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 180
+fuzz:
+	@tools/install-packages $(FUZZ_PACKAGES)
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DBUILD_TESTING=OFF -DFUZZING=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
+	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD)
