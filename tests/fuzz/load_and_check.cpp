@@ -5,20 +5,20 @@
 #include <vector>
 
 #include "platform/dac.h"
-#include "tests/fuzz/file_reads.h"
+#include "tests/fuzz/file_extent.h"
 #include "tests/fuzz/picture_file.h"
 
 namespace {
 
-// The colour table is one read. A code that writes pixels takes at most two
-// bytes of the file (a run of one), read one at a time, and 64,000 such
-// codes end the picture; runs of zero, which write nothing, end it once
-// there are more of them than pixels. A few more reads find the end of the
-// file. A loader that reads more often works in proportion to the file, not
-// to the picture. The -timeout cannot see that: the largest input is read
-// to its end in milliseconds.
-constexpr std::size_t pixels = 64000;
-constexpr std::size_t read_budget = 1 + 2 * pixels + 2 * (pixels + 1) + 16;
+// How far a loader may read into its file: the PCX's coded pixels start at
+// 128; a code that writes pixels takes at most two bytes (a run of one) and
+// 64,000 such codes end the picture; runs of zero, which write nothing, end
+// it once there are more of them than pixels. The BMP's 200 rows end at
+// 1078 + 64,000. A loader that reads further works in proportion to the
+// file, not to the picture. The -timeout cannot see that: the largest input
+// is read to its end in milliseconds.
+constexpr long pixels = 64000;
+constexpr long reach = 128 + 2 * pixels + 2 * (pixels + 1);
 
 [[noreturn]] void fail(const char *what, std::size_t value)
 {
@@ -46,16 +46,20 @@ void load_and_check(const uint8_t *data, std::size_t size, Loader load)
 
     file.write(data, size);
     pc::dac = pc::Dac{};
-    reset_file_reads();
+    reset_file_extent();
 
     const int loaded = load(file.name(), segment.data());
 
-    const std::size_t reads = file_reads();
+    const long extent = file_extent();
     if (loaded != 1) {
         std::fprintf(stderr, "load_and_check: the file opened, yet the loader returned %d\n", loaded);
         std::abort();
     }
-    if (reads > read_budget)
-        fail("reads from the file, more than 64,000 pixels can need", reads);
+    if (extent < 0) {
+        std::fprintf(stderr, "load_and_check: the loader left its file open\n");
+        std::abort();
+    }
+    if (extent > reach)
+        fail("bytes into the file at its close, more than 64,000 pixels can need", static_cast<std::size_t>(extent));
     check_dac();
 }
