@@ -7,8 +7,6 @@
 
 #include <SDL.h>
 #include <optional>
-#include <string_view>
-#include <vector>
 
 #include "platform/key_buffer.h"
 #include "platform/keystroke.h"
@@ -18,10 +16,6 @@ namespace pc {
 // The keystroke for a key event, or nothing: modifiers alone, keys that a
 // PC keyboard lacks, and keys that type a character (that comes as text).
 std::optional<Keystroke> keystroke_for_key(const SDL_Keysym &key);
-
-// The characters of UTF-8 text in the PC's character set (code page 437);
-// a character that it lacks becomes '?'.
-std::vector<uint8_t> pc_characters(std::string_view utf8);
 
 // Turns a stream of SDL keyboard events into keystrokes.
 class SdlKeyboard {

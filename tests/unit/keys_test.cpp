@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/key_buffer.h"
+#include "platform/pc_characters.h"
 #include "platform/sdl_keys.h"
 #include "tests/unit/sdl_events.h"
 
