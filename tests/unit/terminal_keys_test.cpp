@@ -1,0 +1,146 @@
+// PC keystrokes from the bytes of a terminal in raw mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/key_buffer.h"
+#include "platform/terminal_keys.h"
+
+namespace {
+
+using pc::character_key;
+using pc::extended_key;
+using pc::Keystroke;
+
+std::vector<Keystroke> drain(pc::KeyBuffer &keys)
+{
+    std::vector<Keystroke> got;
+    while (const auto keystroke = keys.pop())
+        got.push_back(*keystroke);
+    return got;
+}
+
+struct BytesCase {
+    const char *name;
+    std::string bytes;
+    std::vector<Keystroke> keystrokes;
+};
+
+void PrintTo(const BytesCase &c, std::ostream *out) { *out << c.name; }
+
+class TerminalBytes : public ::testing::TestWithParam<BytesCase> {};
+
+// Whole, as one read brings them, with no wait for more.
+TEST_P(TerminalBytes, GiveTheKeystrokesAtOnce)
+{
+    pc::TerminalKeys decoder;
+    pc::KeyBuffer keys;
+    decoder.feed(GetParam().bytes, keys);
+    EXPECT_FALSE(decoder.incomplete());
+    EXPECT_EQ(drain(keys), GetParam().keystrokes);
+}
+
+// A byte a read, as a slow line may bring them.
+TEST_P(TerminalBytes, GiveTheSameKeystrokesByteByByte)
+{
+    pc::TerminalKeys decoder;
+    pc::KeyBuffer keys;
+    for (const char byte : GetParam().bytes)
+        decoder.feed(std::string(1, byte), keys);
+    EXPECT_FALSE(decoder.incomplete());
+    EXPECT_EQ(drain(keys), GetParam().keystrokes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TerminalBytes,
+    ::testing::Values(
+        BytesCase{"letters", "aZ", {character_key('a'), character_key('Z')}},
+        BytesCase{"enter_is_carriage_return", "\r", {character_key(13)}},
+        BytesCase{"ctrl_j_is_line_feed", "\n", {character_key(10)}},
+        BytesCase{"backspace_sends_del", "\x7f", {character_key(8)}},
+        BytesCase{"ctrl_h", "\b", {character_key(8)}},
+        BytesCase{"tab", "\t", {character_key(9)}},
+        BytesCase{"ctrl_c_is_a_character", "\x03", {character_key(3)}},
+        BytesCase{"utf8_in_code_page_437", "\xc3\xa9\xc3\x9f", {character_key(0x82), character_key(0xE1)}},
+        BytesCase{"utf8_missing_from_437", "\xe2\x82\xac", {character_key('?')}},
+        BytesCase{"broken_utf8", "\xff" "a", {character_key('?'), character_key('a')}},
+        BytesCase{"up", "\033[A", {extended_key(0x48)}},
+        BytesCase{"down", "\033[B", {extended_key(0x50)}},
+        BytesCase{"right", "\033[C", {extended_key(0x4D)}},
+        BytesCase{"left", "\033[D", {extended_key(0x4B)}},
+        BytesCase{"up_application_mode", "\033OA", {extended_key(0x48)}},
+        BytesCase{"home", "\033[H", {extended_key(0x47)}},
+        BytesCase{"home_vt220", "\033[1~", {extended_key(0x47)}},
+        BytesCase{"end", "\033[F", {extended_key(0x4F)}},
+        BytesCase{"end_vt220", "\033[4~", {extended_key(0x4F)}},
+        BytesCase{"insert", "\033[2~", {extended_key(0x52)}},
+        BytesCase{"delete", "\033[3~", {extended_key(0x53)}},
+        BytesCase{"page_up", "\033[5~", {extended_key(0x49)}},
+        BytesCase{"page_down", "\033[6~", {extended_key(0x51)}},
+        BytesCase{"f1", "\033OP", {extended_key(0x3B)}},
+        BytesCase{"f4", "\033OS", {extended_key(0x3E)}},
+        BytesCase{"f1_linux_console", "\033[[A", {extended_key(0x3B)}},
+        BytesCase{"f5", "\033[15~", {extended_key(0x3F)}},
+        BytesCase{"f6", "\033[17~", {extended_key(0x40)}},
+        BytesCase{"f10", "\033[21~", {extended_key(0x44)}},
+        BytesCase{"f11", "\033[23~", {extended_key(0x85)}},
+        BytesCase{"f12", "\033[24~", {extended_key(0x86)}},
+        BytesCase{"ctrl_left", "\033[1;5D", {extended_key(0x73)}},
+        BytesCase{"ctrl_right", "\033[1;5C", {extended_key(0x74)}},
+        BytesCase{"shift_f1", "\033[1;2P", {extended_key(0x54)}},
+        BytesCase{"alt_f4", "\033[1;3S", {extended_key(0x6B)}},
+        BytesCase{"ctrl_delete", "\033[3;5~", {extended_key(0x93)}},
+        BytesCase{"shift_tab", "\033[Z", {extended_key(0x0F)}},
+        BytesCase{"alt_letter", "\033x", {extended_key(0x2D)}},
+        BytesCase{"alt_capital", "\033X", {extended_key(0x2D)}},
+        BytesCase{"alt_digit", "\0331", {extended_key(0x78)}},
+        BytesCase{"escape_then_escape_sequence", "\033\033[A", {character_key(27), extended_key(0x48)}},
+        BytesCase{"sequences_of_no_pc_key", "\033[I\033[<0;3;4M\033[99~a", {character_key('a')}},
+        BytesCase{"keys_typed_ahead", "a\033[Ab", {character_key('a'), extended_key(0x48), character_key('b')}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TimeoutCase {
+    const char *name;
+    std::string bytes;
+    std::vector<Keystroke> keystrokes; // once nothing more came in time
+};
+
+void PrintTo(const TimeoutCase &c, std::ostream *out) { *out << c.name; }
+
+class CutShort : public ::testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(CutShort, WaitsThenTakesTheKeysOneByOne)
+{
+    pc::TerminalKeys decoder;
+    pc::KeyBuffer keys;
+    decoder.feed(GetParam().bytes, keys);
+    EXPECT_TRUE(decoder.incomplete());
+    EXPECT_TRUE(keys.empty());
+    decoder.timeout(keys);
+    EXPECT_FALSE(decoder.incomplete());
+    EXPECT_EQ(drain(keys), GetParam().keystrokes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, CutShort,
+    ::testing::Values(
+        TimeoutCase{"escape_alone", "\033", {character_key(27)}},
+        TimeoutCase{"escape_bracket", "\033[", {character_key(27), character_key('[')}},
+        TimeoutCase{"unfinished_sequence", "\033[1;5", {character_key(27), character_key('['), character_key('1'),
+                                                         character_key(';'), character_key('5')}},
+        TimeoutCase{"escape_o", "\033O", {character_key(27), character_key('O')}},
+        TimeoutCase{"utf8_cut_short", "\xc3", {character_key('?')}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
+{
+    pc::TerminalKeys decoder;
+    pc::KeyBuffer keys;
+    decoder.feed("\033", keys);
+    decoder.timeout(keys);
+    decoder.feed("[A", keys);
+    EXPECT_EQ(drain(keys), (std::vector<Keystroke>{character_key(27), character_key('['), character_key('A')}));
+}
+
+} // namespace
