@@ -1,6 +1,6 @@
 // What makes the graphics screen visible on this machine, and where its
-// keystrokes come from: a window today. A presenter shows the display memory
-// through the DAC as they are at the moment it presents.
+// keystrokes come from: a window, or the terminal. A presenter shows the
+// display memory through the DAC as they are at the moment it presents.
 #ifndef PLATFORM_PRESENTER_H
 #define PLATFORM_PRESENTER_H
 

@@ -161,15 +161,4 @@ bool SdlWindow::handle(const SDL_Event &event, KeyBuffer &keys)
     }
 }
 
-std::unique_ptr<Presenter> open_presenter()
-{
-    std::string error;
-    std::unique_ptr<SdlWindow> window = SdlWindow::open(error);
-    if (!window) {
-        std::fprintf(stderr, "diaporama: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return window;
-}
-
 } // namespace pc

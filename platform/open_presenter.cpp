@@ -1,0 +1,26 @@
+// What shows mode 13h: a window where there is a graphical display, else
+// the terminal that the show was started from.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/presenter.h"
+#include "platform/sdl_window.h"
+#include "platform/terminal_screen.h"
+
+namespace pc {
+
+std::unique_ptr<Presenter> open_presenter()
+{
+    std::string error;
+    if (std::unique_ptr<SdlWindow> window = SdlWindow::open(error))
+        return window;
+    if (terminal_can_show_pictures()) {
+        if (std::unique_ptr<TerminalScreen> terminal = TerminalScreen::open())
+            return terminal;
+    }
+    std::fprintf(stderr, "diaporama: %s\n", error.c_str());
+    std::exit(1);
+}
+
+} // namespace pc
