@@ -2,11 +2,11 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev
+RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev libchafa-dev
 # clang with its libFuzzer and sanitizer runtimes.
-FUZZ_PACKAGES := cmake make pkg-config libsdl2-dev clang libclang-rt-dev
+FUZZ_PACKAGES := cmake make pkg-config libsdl2-dev libchafa-dev clang libclang-rt-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
-	python3 python3-pil python3-xlib imagemagick $(FUZZ_PACKAGES)
+	python3 python3-pil python3-xlib imagemagick tmux $(FUZZ_PACKAGES)
 
 .PHONY: run test build clean fuzz
 

@@ -1,0 +1,332 @@
+"""The show in a terminal: a tmux server of its own, with no graphical
+display, the program in one of its panes, keys sent with send-keys and the
+pane read back with capture-pane, colours and all.
+
+DIAPORAMA is the binary and SAMPLES the folder of the sample pictures, as
+for the window's tests.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import xshow
+from xshow import SCREEN_HEIGHT, SCREEN_WIDTH
+
+PATIENCE = 10.0
+
+LOWER_HALF, UPPER_HALF, FULL_BLOCK = "\u2584", "\u2580", "\u2588"
+
+
+class Cell:
+    __slots__ = ("char", "fg", "bg")
+
+    def __init__(self, char, fg, bg):
+        self.char, self.fg, self.bg = char, fg, bg
+
+    def halves(self):
+        """The colours of the cell's upper and lower halves; None where the
+        terminal's default colour shows."""
+        if self.char == UPPER_HALF:
+            return self.fg, self.bg
+        if self.char == LOWER_HALF:
+            return self.bg, self.fg
+        if self.char == FULL_BLOCK:
+            return self.fg, self.fg
+        return self.bg, self.bg
+
+
+_SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+_OTHER_ESCAPE = re.compile(r"\x1b[^\[]|\x1b\[[0-9;?]*[A-Za-ln-z]")
+
+# The 16 colours as tmux's capture gives them back: their numbers.
+def _colour(params, i):
+    """The colour that SGR parameters from `i` on set (38/48 already
+    read): ('rgb', r, g, b) or ('index', n); and where the next starts."""
+    if params[i] == 2:
+        return ("rgb", params[i + 1], params[i + 2], params[i + 3]), i + 4
+    return ("index", params[i + 1]), i + 2
+
+
+def parse_screen(text):
+    """capture-pane -e -p -N output: a list of rows, each a list of Cells.
+    Colours are ('rgb', r, g, b), ('index', n) or None (the default)."""
+    rows = []
+    fg = bg = None
+    for line in text.split("\n"):
+        cells = []
+        position = 0
+        while position < len(line):
+            match = _SGR.match(line, position)
+            if match:
+                params = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))] or [0]
+                i = 0
+                while i < len(params):
+                    p = params[i]
+                    if p == 0:
+                        fg = bg = None
+                        i += 1
+                    elif p == 38:
+                        fg, i = _colour(params, i + 1)
+                    elif p == 48:
+                        bg, i = _colour(params, i + 1)
+                    elif p == 39:
+                        fg, i = None, i + 1
+                    elif p == 49:
+                        bg, i = None, i + 1
+                    elif 30 <= p <= 37:
+                        fg, i = ("index", p - 30), i + 1
+                    elif 40 <= p <= 47:
+                        bg, i = ("index", p - 40), i + 1
+                    elif 90 <= p <= 97:
+                        fg, i = ("index", p - 90 + 8), i + 1
+                    elif 100 <= p <= 107:
+                        bg, i = ("index", p - 100 + 8), i + 1
+                    else:
+                        i += 1
+                position = match.end()
+                continue
+            other = _OTHER_ESCAPE.match(line, position)
+            if other:
+                position = other.end()
+                continue
+            cells.append(Cell(line[position], fg, bg))
+            position += 1
+        rows.append(cells)
+    return rows
+
+
+def cell_area(columns, rows):
+    """Where the screen goes in a terminal whose cells are twice as tall as
+    wide: the largest 4:3 area, in whole cells, centred."""
+    width, height = columns, 2 * rows
+    if width * 3 >= height * 4:
+        area_width, area_height = height * 4 // 3, height
+    else:
+        area_width, area_height = width, width * 3 // 4
+    cells_wide, cells_high = area_width, area_height // 2
+    return (columns - cells_wide) // 2, (rows - cells_high) // 2, cells_wide, cells_high
+
+
+class TerminalExpectation:
+    """The pane showing `picture` in 24-bit colour: each half cell the
+    colour of the screen pixel that it samples, black around."""
+
+    def __init__(self, picture, columns, rows):
+        self.picture = picture
+        self.size = (columns, rows)
+        self.area = cell_area(columns, rows)
+        self.label = f"{picture.label} in a {columns}x{rows} terminal"
+
+    def differences(self, screen, limit=6):
+        """Words on what differs; empty when the pane shows the picture."""
+        columns, rows = self.size
+        x0, y0, width, height = self.area
+        found = []
+        if len(screen) < rows or any(len(screen[r]) > columns for r in range(rows)):
+            return [f"the pane is not {columns}x{rows}: {[len(r) for r in screen[:rows]]}"]
+        black = ("rgb", 0, 0, 0)
+        wrong = 0
+        for row in range(rows):
+            for column in range(columns):
+                inside = x0 <= column < x0 + width and y0 <= row < y0 + height
+                if column >= len(screen[row]):
+                    # capture-pane leaves out the blank cells that end a
+                    # line, whatever their colour.
+                    upper = lower = black
+                else:
+                    upper, lower = screen[row][column].halves()
+                if inside:
+                    x = (column - x0) * SCREEN_WIDTH // width
+                    top = 2 * (row - y0)
+                    expected = tuple(("rgb", *self.picture.at(x, half * SCREEN_HEIGHT // (2 * height)))
+                                     for half in (top, top + 1))
+                else:
+                    expected = (black, black)
+                if (upper, lower) != expected:
+                    wrong += 1
+                    if len(found) < limit:
+                        char = screen[row][column].char if column < len(screen[row]) else ""
+                    found.append(f"  cell ({column},{row}) {char!r}: "
+                                     f"{(upper, lower)}, expected {expected}")
+        if wrong:
+            found.insert(0, f"{wrong} cells differ from {self.label}")
+        return found
+
+
+class Tmux:
+    """A tmux server of its own, its socket in a folder of its own."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="diaporama-tmux-")
+        self.socket = os.path.join(self.folder, "socket")
+
+    def run(self, *args, check=True):
+        result = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args],
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"tmux {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def close(self):
+        self.run("kill-server", check=False)
+        shutil.rmtree(self.folder, True)
+
+
+def _children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+class TerminalShow:
+    """The program in a tmux pane of `columns` by `rows`, in `folder`, with
+    no graphical display and the environment `settings` on top. The pane's
+    shell notes the terminal's settings before and after, and the status."""
+
+    def __init__(self, tmux, folder, columns=160, rows=50, settings=None, output_to_file=False):
+        self.tmux = tmux
+        self.folder = folder
+        self.notes = tempfile.mkdtemp(prefix="diaporama-notes-", dir=tmux.folder)
+        environment = {"TERM": "tmux-256color", "COLORTERM": "truecolor", "LC_ALL": "C.UTF-8"}
+        environment.update(settings or {})
+        removed = ["DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"]
+        removed += [name for name, value in environment.items() if value is None]
+        arguments = " ".join([f"-u {name}" for name in removed] +
+                             [f"{name}={value}" for name, value in environment.items()
+                              if value is not None])
+        redirection = (f" > {self.notes}/output 2> {self.notes}/errors" if output_to_file else "")
+        script = (f"stty -g > {self.notes}/before; "
+                  f"env {arguments} {xshow.PROGRAM}{redirection}; "
+                  f"echo $? > {self.notes}/status.new; stty -g > {self.notes}/after; "
+                  f"mv {self.notes}/status.new {self.notes}/status; exec sleep 600")
+        self.size = (columns, rows)
+        self.pane = tmux.run("new-window", "-d", "-P", "-F", "#{pane_id}", "-c", folder,
+                             "sh", "-c", script).strip()
+        tmux.run("resize-window", "-t", self.pane, "-x", str(columns), "-y", str(rows))
+        self.shell = int(tmux.run("display-message", "-p", "-t", self.pane, "#{pane_pid}").strip())
+
+    def program(self, timeout=PATIENCE):
+        """The program's process id, once it runs."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for child in _children(self.shell):
+                try:
+                    if os.readlink(f"/proc/{child}/exe") == os.path.realpath(xshow.PROGRAM):
+                        return child
+                except OSError:
+                    pass
+            if self.ended():
+                raise AssertionError(f"the show ended already: {self.text()!r}")
+            time.sleep(0.02)
+        raise AssertionError("the show did not start")
+
+    def capture(self):
+        return self.tmux.run("capture-pane", "-p", "-e", "-N", "-t", self.pane)
+
+    def text(self):
+        return self.tmux.run("capture-pane", "-p", "-t", self.pane)
+
+    def pane_state(self):
+        """Whether the pane is on its alternate screen, and shows a cursor."""
+        alternate, cursor = self.tmux.run(
+            "display-message", "-p", "-t", self.pane, "#{alternate_on} #{cursor_flag}").split()
+        return alternate == "1", cursor == "1"
+
+    def keys(self, *names):
+        self.tmux.run("send-keys", "-t", self.pane, *names)
+
+    def resize(self, columns, rows):
+        self.tmux.run("resize-window", "-t", self.pane, "-x", str(columns), "-y", str(rows))
+        self.size = (columns, rows)
+
+    def ended(self):
+        return os.path.exists(os.path.join(self.notes, "status"))
+
+    def finish(self, timeout=5.0):
+        """(status, terminal settings before, after), once the show ended."""
+        deadline = time.monotonic() + timeout
+        while not self.ended():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the show still runs {timeout} s later")
+            time.sleep(0.02)
+
+        return int(self.note("status")), self.note("before"), self.note("after")
+
+    def note(self, name, strip=True):
+        with open(os.path.join(self.notes, name), "rb") as f:
+            content = f.read()
+        return content.decode().strip() if strip else content
+
+    def wait_for(self, expectation, timeout=PATIENCE):
+        deadline = time.monotonic() + timeout
+        while True:
+            problems = expectation.differences(parse_screen(self.capture()))
+            if not problems:
+                return
+            if self.ended():
+                raise AssertionError(f"the show ended while waiting for {expectation.label}: "
+                                     f"{self.text()!r}")
+            if time.monotonic() > deadline:
+                raise AssertionError(f"after {timeout} s the pane does not show "
+                                     f"{expectation.label}:\n" + "\n".join(problems))
+            time.sleep(0.05)
+
+    def main_screen_text(self, timeout=PATIENCE):
+        """The pane's text, once it is back on its main screen."""
+        deadline = time.monotonic() + timeout
+        while self.pane_state()[0]:
+            if time.monotonic() > deadline:
+                raise AssertionError("the pane stays on its alternate screen")
+            time.sleep(0.02)
+        return self.text()
+
+
+class TmuxTestCase(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        xshow.check_environment()
+        cls.pcx = xshow.sample(xshow.PCX)
+        cls.bmp = xshow.sample(xshow.BMP)
+        cls.tmux = Tmux()
+        cls.addClassCleanup(cls.tmux.close)
+        # A session that outlives every show's window.
+        cls.tmux.run("new-session", "-d", "-x", "160", "-y", "50", "sleep 3600")
+        cls.tmux.run("set-option", "-g", "remain-on-exit", "on")
+        cls.tmux.run("set-option", "-g", "escape-time", "0")
+
+    def folder(self, names=None):
+        if names is None:
+            names = {xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP}
+        folder = xshow.picture_folder(names)
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def show(self, folder=None, **options):
+        show = TerminalShow(self.tmux, self.folder() if folder is None else folder, **options)
+        self.addCleanup(self._stop, show)
+        return show
+
+    def _stop(self, show):
+        for child in _children(show.shell):
+            try:
+                os.kill(child, signal.SIGKILL)
+            except OSError:
+                pass
+        self.tmux.run("kill-pane", "-t", show.pane, check=False)
+
+    def expect(self, picture, show):
+        return TerminalExpectation(picture, *show.size)
