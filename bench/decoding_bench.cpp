@@ -104,79 +104,92 @@ void floor_load(const std::string &path, std::vector<uint8_t> &buffer, char *tar
     }
 }
 
-struct Sample {
-    std::string kind; // "pcx" or "bmp"
-    std::string path;
-};
+// The folder holding the sample pictures, from the command line.
+std::string samples;
 
-int load_by_show(const Sample &sample, char *target)
+enum class Kind { pcx, bmp };
+
+std::string sample_path(Kind kind) { return samples + (kind == Kind::pcx ? "/babylon5.pcx" : "/nuages.bmp"); }
+
+int load_by_show(Kind kind, const std::string &path, char *target)
 {
-    return sample.kind == "pcx" ? loadpcx(sample.path.c_str(), screen_bytes, target)
-                                : loadbmp(sample.path.c_str(), width, height, target);
+    return kind == Kind::pcx ? loadpcx(path.c_str(), screen_bytes, target)
+                             : loadbmp(path.c_str(), width, height, target);
 }
 
-SDL_Surface *load_by_peer(const Sample &sample)
+SDL_Surface *load_by_peer(Kind kind, const std::string &path)
 {
-    return sample.kind == "pcx" ? IMG_Load(sample.path.c_str()) : SDL_LoadBMP(sample.path.c_str());
+    return kind == Kind::pcx ? IMG_Load(path.c_str()) : SDL_LoadBMP(path.c_str());
 }
 
-const char *peer_name(const Sample &sample) { return sample.kind == "pcx" ? "IMG_Load" : "SDL_LoadBMP"; }
+const char *peer_name(Kind kind) { return kind == Kind::pcx ? "IMG_Load" : "SDL_LoadBMP"; }
 
 // False, with the reason on standard error, when the peer's result differs
 // from the show's.
-bool peer_agrees(const Sample &sample)
+bool peer_agrees(Kind kind)
 {
+    const std::string path = sample_path(kind);
     std::vector<char> target(segment_bytes);
-    if (load_by_show(sample, target.data()) != 1) {
-        std::fprintf(stderr, "decoding_bench: the show cannot open %s\n", sample.path.c_str());
+    if (load_by_show(kind, path, target.data()) != 1) {
+        std::fprintf(stderr, "decoding_bench: the show cannot open %s\n", path.c_str());
         return false;
     }
     const Picture show = loaded_by_show(target);
-    SDL_Surface *surface = load_by_peer(sample);
+    SDL_Surface *surface = load_by_peer(kind, path);
     Picture peer;
     const bool converted = as_picture(surface, peer);
     SDL_FreeSurface(surface);
     if (!converted) {
-        std::fprintf(stderr, "decoding_bench: %s gives no 320x200 8-bit picture for %s: %s\n", peer_name(sample),
-                     sample.path.c_str(), SDL_GetError());
+        std::fprintf(stderr, "decoding_bench: %s gives no 320x200 8-bit picture for %s: %s\n", peer_name(kind),
+                     path.c_str(), SDL_GetError());
         return false;
     }
-    if (peer.pixels != show.pixels || peer.colours != show.colours) {
-        std::fprintf(stderr, "decoding_bench: %s decodes %s otherwise than the show (%s differ)\n", peer_name(sample),
-                     sample.path.c_str(), peer.pixels != show.pixels ? "pixels" : "colours");
+    if (peer != show) {
+        std::fprintf(stderr, "decoding_bench: %s decodes %s otherwise than the show (%s differ)\n", peer_name(kind),
+                     path.c_str(), peer.pixels != show.pixels ? "pixels" : "colours");
         return false;
     }
     return true;
 }
 
-void register_benchmarks(const Sample &sample)
+void show(benchmark::State &state, Kind kind)
 {
-    const std::string prefix = sample.kind + "/";
-    const std::string show_name = sample.kind == "pcx" ? "loadpcx" : "loadbmp";
-
-    benchmark::RegisterBenchmark((prefix + show_name).c_str(), [sample](benchmark::State &state) {
-        std::vector<char> target(segment_bytes);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(load_by_show(sample, target.data()));
-            benchmark::ClobberMemory();
-        }
-    });
-    benchmark::RegisterBenchmark((prefix + peer_name(sample)).c_str(), [sample](benchmark::State &state) {
-        for (auto _ : state) {
-            SDL_Surface *surface = load_by_peer(sample);
-            benchmark::DoNotOptimize(surface);
-            SDL_FreeSurface(surface);
-        }
-    });
-    benchmark::RegisterBenchmark((prefix + "floor").c_str(), [sample](benchmark::State &state) {
-        std::vector<uint8_t> buffer(segment_bytes);
-        std::vector<char> target(segment_bytes);
-        for (auto _ : state) {
-            floor_load(sample.path, buffer, target.data());
-            benchmark::ClobberMemory();
-        }
-    });
+    const std::string path = sample_path(kind);
+    std::vector<char> target(segment_bytes);
+    for ([[maybe_unused]] auto _ : state) {
+        benchmark::DoNotOptimize(load_by_show(kind, path, target.data()));
+        benchmark::ClobberMemory();
+    }
 }
+
+void peer(benchmark::State &state, Kind kind)
+{
+    const std::string path = sample_path(kind);
+    for ([[maybe_unused]] auto _ : state) {
+        SDL_Surface *surface = load_by_peer(kind, path);
+        benchmark::DoNotOptimize(surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
+void floor(benchmark::State &state, Kind kind)
+{
+    const std::string path = sample_path(kind);
+    std::vector<uint8_t> buffer(segment_bytes);
+    std::vector<char> target(segment_bytes);
+    for ([[maybe_unused]] auto _ : state) {
+        floor_load(path, buffer, target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Named kind/decoder, as the report reads them.
+BENCHMARK_CAPTURE(show, pcx/loadpcx, Kind::pcx);
+BENCHMARK_CAPTURE(peer, pcx/IMG_Load, Kind::pcx);
+BENCHMARK_CAPTURE(floor, pcx/floor, Kind::pcx);
+BENCHMARK_CAPTURE(show, bmp/loadbmp, Kind::bmp);
+BENCHMARK_CAPTURE(peer, bmp/SDL_LoadBMP, Kind::bmp);
+BENCHMARK_CAPTURE(floor, bmp/floor, Kind::bmp);
 
 } // namespace
 
@@ -187,20 +200,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: decoding_bench [--benchmark_...] SAMPLES_FOLDER\n");
         return 2;
     }
-    const std::string folder = argv[1];
-    const std::array samples{Sample{"pcx", folder + "/babylon5.pcx"}, Sample{"bmp", folder + "/nuages.bmp"}};
-
-    for (const Sample &sample : samples) {
+    samples = argv[1];
+    for (const Kind kind : {Kind::pcx, Kind::bmp}) {
         // Read once, so that every timed load finds the file in the page cache.
-        if (whole_file(sample.path).empty()) {
-            std::fprintf(stderr, "decoding_bench: cannot read %s\n", sample.path.c_str());
+        if (whole_file(sample_path(kind)).empty()) {
+            std::fprintf(stderr, "decoding_bench: cannot read %s\n", sample_path(kind).c_str());
             return 1;
         }
-        if (!peer_agrees(sample))
+        if (!peer_agrees(kind))
             return 1;
     }
-    for (const Sample &sample : samples)
-        register_benchmarks(sample);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

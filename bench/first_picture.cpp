@@ -1,5 +1,5 @@
 // Starts a picture program on the X display named by DISPLAY and measures
-// what its user meets: how long after the start the picture is on the
+// what its user meets: how long after the start its picture is on the
 // screen, its peak resident memory, and the CPU it uses while it just shows
 // the picture.
 //
@@ -7,13 +7,19 @@
 //
 // The screen is read back from the X server, not taken from the program's
 // word: one row across the middle of the root window, polled in a tight
-// loop from just before the process starts until it has not changed for a
-// while (one request a poll, so that the polling itself slows the X server
-// as little as it can). The
-// picture counts as there from the first poll that saw the rows as they are
-// at the end. Then, with --idle, the program is left alone for SECONDS and
-// its CPU time over them is taken; then it gets SIGTERM. Prints one line:
+// loop from just before the process starts until the row has not changed
+// for a while (one request a poll, so that the polling slows the X server as
+// little as it can). The picture counts as there from the first poll that
+// saw the row as it is at the end. With --idle, the program is then left
+// alone for SECONDS and the CPU time it takes meanwhile is measured. Then it
+// gets SIGTERM; its peak resident memory comes from wait4. Prints one line:
+//
 //   first_picture_ms=... peak_rss_kb=... idle_cpu_ms=... changes=...
+//
+// (idle_cpu_ms is -1 without --idle; changes counts how often the row
+// changed, 1 for a program that goes straight to its picture.) The
+// program's standard output goes to /dev/null, its standard error is this
+// one's.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -26,23 +32,23 @@
 #include <fcntl.h>
 #include <optional>
 #include <set>
-#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Row = std::vector<unsigned long>;
 
-// Once the rows stayed the same this long, the program is taken to be
+// Once the row stayed the same this long, the program is taken to be
 // waiting with its picture up.
-constexpr auto settled_after = std::chrono::milliseconds(700);
+constexpr auto settled_after = std::chrono::milliseconds(500);
 constexpr auto give_up_after = std::chrono::seconds(15);
-
 
 // The row across the middle of the screen: inside the picture both for a
 // 4:3 picture filling the screen and for a 16:10 one fitted to it.
@@ -55,10 +61,9 @@ public:
     {
     }
 
-    // The row's pixels as they are now.
-    [[nodiscard]] std::vector<unsigned long> read() const
+    [[nodiscard]] Row read() const
     {
-        std::vector<unsigned long> pixels;
+        Row pixels;
         XImage *image = XGetImage(display_, root_, 0, y_, width_, 1, AllPlanes, ZPixmap);
         if (image == nullptr)
             return pixels;
@@ -102,7 +107,50 @@ std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+template <typename Duration> double milliseconds(Duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Watch {
+    // Each change of the row, with the time since the start of the poll
+    // that saw it.
+    std::vector<std::pair<Clock::duration, Row>> changes;
+    bool ended = false; // the program ended before the row settled
+};
+
+Watch watch_screen(const ScreenRow &row, Clock::time_point started, pid_t child)
+{
+    Watch watch;
+    Row last = row.read();
+    Clock::time_point last_change = started;
+    for (;;) {
+        Row now = row.read();
+        const Clock::time_point seen = Clock::now();
+        if (now != last) {
+            watch.changes.emplace_back(seen - started, now);
+            last = std::move(now);
+            last_change = seen;
+        }
+        if (!watch.changes.empty() && seen - last_change >= settled_after)
+            return watch;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            watch.ended = true;
+            return watch;
+        }
+        if (seen - started >= give_up_after)
+            return watch;
+    }
+}
+
+int fail(pid_t child, const char *why)
+{
+    std::fprintf(stderr, "first_picture: %s\n", why);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return 1;
+}
 
 int print_usage()
 {
@@ -129,67 +177,44 @@ int main(int argc, char **argv)
         return 2;
     }
     const ScreenRow row(display);
-    const std::vector<unsigned long> before = row.read();
+    // The X server answers the first request of a connection more slowly.
+    (void)row.read();
 
-    // Each change of the rows, with the time of the poll that saw it.
-    std::vector<std::pair<Clock::duration, std::vector<unsigned long>>> changes;
     const Clock::time_point started = Clock::now();
     const pid_t child = start(argv + first);
-    std::vector<unsigned long> last = before;
-    Clock::time_point last_change = started;
-    int status = 0;
-    bool ended = false;
-    for (;;) {
-        std::vector<unsigned long> now = row.read();
-        const Clock::time_point seen = Clock::now();
-        if (now != last) {
-            changes.emplace_back(seen - started, now);
-            last = std::move(now);
-            last_change = seen;
-        }
-        if (!changes.empty() && seen - last_change >= settled_after)
-            break;
-        if (seen - started >= give_up_after || waitpid(child, &status, WNOHANG) == child) {
-            ended = seen - started < give_up_after;
-            break;
-        }
-    }
-    if (ended || changes.empty()) {
-        std::fprintf(stderr, "first_picture: %s\n",
-                     ended ? "the program ended before its picture settled" : "the screen never changed");
-        if (!ended)
-            kill(child, SIGKILL);
-        return 1;
-    }
-    const std::set<unsigned long> colours(last.begin(), last.end());
-    if (colours.size() < 2) {
-        std::fprintf(stderr, "first_picture: the screen settled on one colour, not a picture\n");
-        kill(child, SIGKILL);
-        return 1;
-    }
+    const Watch watch = watch_screen(row, started, child);
+    if (watch.ended)
+        return fail(child, "the program ended before its picture settled");
+    if (watch.changes.empty())
+        return fail(child, "the screen never changed");
+    const Row &final_row = watch.changes.back().second;
+    if (std::set<unsigned long>(final_row.begin(), final_row.end()).size() < 2)
+        return fail(child, "the screen settled on one colour, not a picture");
 
     double idle_cpu_ms = -1;
     if (idle_seconds > 0) {
-        const auto cpu_before = cpu_time(child);
+        const auto before = cpu_time(child);
         std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds));
-        const auto cpu_after = cpu_time(child);
-        if (cpu_before && cpu_after)
-            idle_cpu_ms = std::chrono::duration<double, std::milli>(*cpu_after - *cpu_before).count();
+        const auto after = cpu_time(child);
+        if (!before || !after)
+            return fail(child, "cannot read the program's CPU time");
+        idle_cpu_ms = milliseconds(*after - *before);
     }
 
     kill(child, SIGTERM);
+    int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     XCloseDisplay(display);
 
     Clock::duration first_picture{};
-    for (const auto &[when, pixels] : changes) {
-        if (pixels == last) {
+    for (const auto &[when, pixels] : watch.changes) {
+        if (pixels == final_row) {
             first_picture = when;
             break;
         }
     }
-    std::printf("first_picture_ms=%.2f peak_rss_kb=%ld idle_cpu_ms=%.3f changes=%zu\n",
-                milliseconds(first_picture), usage.ru_maxrss, idle_cpu_ms, changes.size());
+    std::printf("first_picture_ms=%.2f peak_rss_kb=%ld idle_cpu_ms=%.3f changes=%zu\n", milliseconds(first_picture),
+                usage.ru_maxrss, idle_cpu_ms, watch.changes.size());
     return 0;
 }
