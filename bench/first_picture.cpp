@@ -12,7 +12,9 @@
 // little as it can). The picture counts as there from the first poll that
 // saw the row as it is at the end. With --idle, the program is then left
 // alone for SECONDS and the CPU time it takes meanwhile is measured. Then it
-// gets SIGTERM; its peak resident memory comes from wait4. Prints one line:
+// gets SIGTERM; its peak resident memory comes from wait4. (That figure also
+// covers the forked copy of this process before the exec, about 4 MB, far
+// below any picture program's.) Prints one line:
 //
 //   first_picture_ms=... peak_rss_kb=... idle_cpu_ms=... changes=...
 //
