@@ -1,4 +1,5 @@
 # make run: the show on the sample pictures.   make test: every test.
+# make bench: speed and footprint against the show's peers, as one table.
 BUILD := build
 JOBS := $(shell nproc)
 
@@ -7,8 +8,11 @@ RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev libchafa-dev
 FUZZ_PACKAGES := cmake make pkg-config libsdl2-dev libchafa-dev clang libclang-rt-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	python3 python3-pil python3-xlib imagemagick tmux $(FUZZ_PACKAGES)
+BENCH_BUILD := build-bench
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-image-dev libx11-dev feh xvfb \
+	python3 python3-pil
 
-.PHONY: run test build clean fuzz
+.PHONY: run test build bench clean fuzz
 
 # The show needs none of the tests' packages.
 run:
@@ -26,6 +30,14 @@ test:
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -L 'unit|memory'
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10
 	tools/lint $(FUZZ_BUILD) tests/fuzz
+
+# Release, in a build folder of its own; the figures are printed, not
+# checked.
+bench:
+	@tools/install-packages $(BENCH_PACKAGES)
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples
 
 TESTING ?= ON
 SANITIZE ?= OFF
@@ -46,4 +58,4 @@ fuzz:
 	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD)

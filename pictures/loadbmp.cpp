@@ -24,6 +24,7 @@ static size_t lireligne(FILE *fichbmp, char *image, uint16_t offset, int16_t lar
 int loadbmp(const char *nomfich, int16_t largeur, int16_t hauteur, char *image)
 {
     FILE *fichbmp;
+    char tampon[65536]; // a 320 x 200 picture's file at most, read in one go
     uint8_t palette[256][4] = {{0}}; // what a short file does not hold stays black
     int16_t coul;
     uint16_t offset;
@@ -32,6 +33,7 @@ int loadbmp(const char *nomfich, int16_t largeur, int16_t hauteur, char *image)
     fichbmp = dos_fopen(nomfich, "rb");
     if (fichbmp == NULL)
         return 0;
+    setvbuf(fichbmp, tampon, _IOFBF, sizeof tampon);
 
     fseek(fichbmp, 54L, SEEK_SET);
     fread(palette, 1, 1024, fichbmp);

@@ -1,12 +1,16 @@
 #include "platform/sdl_window.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 #include "platform/event_wait.h"
 #include "platform/screen_drawing.h"
+#include "platform/startup_environment.h"
 
 namespace pc {
 
@@ -30,6 +34,23 @@ SDL_Rect display_bounds(int display)
     return bounds;
 }
 
+// A new window surface is fresh shared memory, which drawing would fault in
+// page by page: one call maps it all (and finds little to do for a surface
+// already drawn once).
+void map_pages(const SDL_Surface *surface)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
+                     static_cast<std::uintptr_t>(surface->h) * static_cast<std::uintptr_t>(surface->pitch);
+    // Where the kernel cannot, the drawing faults the pages in as before.
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)surface;
+#endif
+}
+
 } // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(std::string &error)
@@ -45,7 +66,12 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::string &error)
     // The window surface, without OpenGL: a fraction of the memory, and a
     // quicker start. At normal priority, so the user's environment wins.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    int started = 0;
+    {
+        const StartupEnvironment quick_start;
+        started = SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         error = std::string("pas d'affichage graphique: ") + SDL_GetError();
         return nullptr;
     }
@@ -59,7 +85,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::string &error)
 
     // Created borderless at the display's bounds, the window covers the
     // screen at once even where no window manager answers the request for
-    // full screen, which follows the first picture.
+    // full screen, which follows the first picture. Nothing is drawn in it
+    // before that picture: the screen goes straight from what was there to
+    // the picture.
     const SDL_Rect bounds = display_bounds(0);
     SDL_Window *window = SDL_CreateWindow("diaporama", bounds.x, bounds.y, bounds.w, bounds.h,
                                           SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -70,9 +98,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::string &error)
     }
     SDL_ShowCursor(SDL_DISABLE);
 
-    std::unique_ptr<SdlWindow> presenter(new SdlWindow(window));
-    presenter->present();
-    return presenter;
+    return std::unique_ptr<SdlWindow>(new SdlWindow(window));
 }
 
 SdlWindow::~SdlWindow()
@@ -86,6 +112,7 @@ void SdlWindow::present()
     SDL_Surface *surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr)
         return;
+    map_pages(surface);
     draw_screen(surface);
     SDL_UpdateWindowSurface(window_);
 }

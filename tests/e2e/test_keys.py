@@ -14,6 +14,7 @@ class Keys(xshow.ServerTestCase):
         # page 437, one not; in UTF-8 each takes more than one byte.
         cls.server.add_key("é")
         cls.server.add_key("€")
+        cls.server.add_keysym("dead_acute")
 
     def setUp(self):
         self.server.set_lock("Num_Lock", False)
@@ -51,6 +52,19 @@ class Keys(xshow.ServerTestCase):
                 show = self.start()
                 self.server.press(*keys)
                 self.assertSignature(show)
+
+    def test_dead_key_waits_for_the_next_key(self):
+        # A dead key types nothing by itself; with the letter after it, the
+        # pair is one keystroke (the show starts Xlib with no Compose table,
+        # so the letter comes bare).
+        show = self.start()
+        self.server.press("dead_acute")
+        show.holds(self.server.expect(self.pcx), 0.5)
+        self.server.press("e")
+        show.wait_for(self.server.expect(self.bmp))
+        show.holds(self.server.expect(self.bmp), 0.3)
+        self.server.type("space")
+        self.assertSignature(show)
 
     def test_keys_typed_ahead_wait_their_turn(self):
         show = self.start()

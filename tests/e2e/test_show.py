@@ -1,9 +1,11 @@
 """The whole show on a 1280 x 960 display, where the 320 x 200 screen fills
 the display: both pictures exactly as their files say, then the signature."""
 import os
+import time
 import unittest
 
 from PIL import Image, ImageOps
+from Xlib import X
 
 import xshow
 from xshow import BMP, PCX, SIGNATURE
@@ -41,6 +43,56 @@ class CompleteShow(xshow.ServerTestCase):
                 ImageOps.flip(image).save(os.path.join(folder, other))
         self.assertEqual(sorted(os.listdir(folder))[:2], ["BABYLON5.PCX", "NUAGES.BMP"])
         self.run_show(folder)
+
+    def test_screen_goes_straight_to_the_first_picture(self):
+        # Nothing is drawn before the picture is loaded: a row across the
+        # display shows what was there until it shows the picture's row, and
+        # nothing else in between. What was there is a colour of its own, so
+        # that a black window would show.
+        server = self.server
+        width, height = server.size
+        y = height // 2
+        expectation = server.expect(self.pcx)
+        picture_row = expectation.data[3 * width * y:3 * width * (y + 1)]
+        server.root.change_attributes(background_pixel=0x336699)
+        server.root.clear_area()
+        self.addCleanup(server.display.sync)
+        self.addCleanup(server.root.clear_area)
+        self.addCleanup(server.root.change_attributes, background_pixel=0)
+
+        def row():
+            """The row as the server holds it: blue, green, red, pad."""
+            return server.root.get_image(0, y, width, 1, X.ZPixmap, 0xFFFFFFFF).data
+
+        def rgb(data):
+            return bytes(value for pixel in zip(data[2::4], data[1::4], data[0::4])
+                         for value in pixel)
+
+        before = row()
+        self.assertEqual(rgb(before)[:3], bytes((0x33, 0x66, 0x99)))
+        show = self.show()
+        # Polled as fast as the server answers; converted only on a change.
+        seen = []
+        deadline = time.monotonic() + xshow.PATIENCE
+        last = before
+        while True:
+            now = row()
+            if now != last:
+                last = now
+                if rgb(now) == picture_row:
+                    break
+                seen.append(now)
+            self.assertLess(time.monotonic(), deadline, "the picture never came")
+        show.wait_for(expectation)
+        others = [data for data in seen if data != before]
+        if others:
+            colours = sorted({tuple(rgb(others[0])[i:i + 3]) for i in range(0, 3 * width, 3)})
+            self.fail(f"{len(others)} other screens came before the picture, the first "
+                      f"with the colours {colours[:4]}")
+        server.type("space")
+        show.wait_for(server.expect(self.bmp))
+        server.type("space")
+        self.assertSignature(show)
 
     def test_window_covers_display_without_pointer(self):
         server = self.server

@@ -295,7 +295,14 @@ class XServer:
         character itself."""
         code_point = ord(character)
         keysym = code_point if 0x20 <= code_point <= 0xFF else 0x1000000 + code_point
-        name = character
+        self._add_key(character, keysym)
+
+    def add_keysym(self, name):
+        """Give the keysym `name` (dead_acute, say), which the server's
+        keyboard lacks, a key of its own, known by that name."""
+        self._add_key(name, XK.string_to_keysym(name))
+
+    def _add_key(self, name, keysym):
         first = self.display.display.info.min_keycode
         count = self.display.display.info.max_keycode - first + 1
         mapping = self.display.get_keyboard_mapping(first, count)

@@ -1,0 +1,222 @@
+// Starts a picture program on the X display named by DISPLAY and measures
+// what its user meets: how long after the start its picture is on the
+// screen, its peak resident memory, and the CPU it uses while it just shows
+// the picture.
+//
+//   first_picture [--idle SECONDS] PROGRAM [ARGUMENT...]
+//
+// The screen is read back from the X server, not taken from the program's
+// word: one row across the middle of the root window, polled in a tight
+// loop from just before the process starts until the row has not changed
+// for a while (one request a poll, so that the polling slows the X server as
+// little as it can). The picture counts as there from the first poll that
+// saw the row as it is at the end. With --idle, the program is then left
+// alone for SECONDS and the CPU time it takes meanwhile is measured. Then it
+// gets SIGTERM; its peak resident memory comes from wait4. (That figure also
+// covers the forked copy of this process before the exec, about 4 MB, far
+// below any picture program's.) Prints one line:
+//
+//   first_picture_ms=... peak_rss_kb=... idle_cpu_ms=... changes=...
+//
+// (idle_cpu_ms is -1 without --idle; changes counts how often the row
+// changed, 1 for a program that goes straight to its picture.) The
+// program's standard output goes to /dev/null, its standard error is this
+// one's.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <set>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Row = std::vector<unsigned long>;
+
+// Once the row stayed the same this long, the program is taken to be
+// waiting with its picture up.
+constexpr auto settled_after = std::chrono::milliseconds(500);
+constexpr auto give_up_after = std::chrono::seconds(15);
+
+// The row across the middle of the screen: inside the picture both for a
+// 4:3 picture filling the screen and for a 16:10 one fitted to it.
+class ScreenRow {
+public:
+    explicit ScreenRow(Display *display)
+        : display_(display), root_(DefaultRootWindow(display)),
+          width_(static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)))),
+          y_(DisplayHeight(display, DefaultScreen(display)) / 2)
+    {
+    }
+
+    [[nodiscard]] Row read() const
+    {
+        Row pixels;
+        XImage *image = XGetImage(display_, root_, 0, y_, width_, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return pixels;
+        pixels.reserve(width_);
+        for (unsigned x = 0; x < width_; ++x)
+            pixels.push_back(XGetPixel(image, static_cast<int>(x), 0));
+        XDestroyImage(image);
+        return pixels;
+    }
+
+private:
+    Display *display_;
+    Window root_;
+    unsigned width_;
+    int y_;
+};
+
+pid_t start(char **command)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        // Ends with this process, whatever way it ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, STDIN_FILENO);
+        dup2(nothing, STDOUT_FILENO);
+        execvp(command[0], command);
+        std::perror(command[0]);
+        _exit(127);
+    }
+    return child;
+}
+
+// The CPU time that process `pid` used so far, all its threads together.
+std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
+{
+    clockid_t clock{};
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return std::nullopt;
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+template <typename Duration> double milliseconds(Duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Watch {
+    // Each change of the row, with the time since the start of the poll
+    // that saw it.
+    std::vector<std::pair<Clock::duration, Row>> changes;
+    bool ended = false; // the program ended before the row settled
+};
+
+Watch watch_screen(const ScreenRow &row, Clock::time_point started, pid_t child)
+{
+    Watch watch;
+    Row last = row.read();
+    Clock::time_point last_change = started;
+    for (;;) {
+        Row now = row.read();
+        const Clock::time_point seen = Clock::now();
+        if (now != last) {
+            watch.changes.emplace_back(seen - started, now);
+            last = std::move(now);
+            last_change = seen;
+        }
+        if (!watch.changes.empty() && seen - last_change >= settled_after)
+            return watch;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            watch.ended = true;
+            return watch;
+        }
+        if (seen - started >= give_up_after)
+            return watch;
+    }
+}
+
+int fail(pid_t child, const char *why)
+{
+    std::fprintf(stderr, "first_picture: %s\n", why);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return 1;
+}
+
+int print_usage()
+{
+    std::fprintf(stderr, "usage: first_picture [--idle SECONDS] PROGRAM [ARGUMENT...]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int first = 1;
+    double idle_seconds = 0;
+    if (first + 1 < argc && std::strcmp(argv[first], "--idle") == 0) {
+        idle_seconds = std::strtod(argv[first + 1], nullptr);
+        first += 2;
+    }
+    if (first >= argc)
+        return print_usage();
+
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "first_picture: cannot open the display\n");
+        return 2;
+    }
+    const ScreenRow row(display);
+    // The X server answers the first request of a connection more slowly.
+    (void)row.read();
+
+    const Clock::time_point started = Clock::now();
+    const pid_t child = start(argv + first);
+    const Watch watch = watch_screen(row, started, child);
+    if (watch.ended)
+        return fail(child, "the program ended before its picture settled");
+    if (watch.changes.empty())
+        return fail(child, "the screen never changed");
+    const Row &final_row = watch.changes.back().second;
+    if (std::set<unsigned long>(final_row.begin(), final_row.end()).size() < 2)
+        return fail(child, "the screen settled on one colour, not a picture");
+
+    double idle_cpu_ms = -1;
+    if (idle_seconds > 0) {
+        const auto before = cpu_time(child);
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds));
+        const auto after = cpu_time(child);
+        if (!before || !after)
+            return fail(child, "cannot read the program's CPU time");
+        idle_cpu_ms = milliseconds(*after - *before);
+    }
+
+    kill(child, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    XCloseDisplay(display);
+
+    Clock::duration first_picture{};
+    for (const auto &[when, pixels] : watch.changes) {
+        if (pixels == final_row) {
+            first_picture = when;
+            break;
+        }
+    }
+    std::printf("first_picture_ms=%.2f peak_rss_kb=%ld idle_cpu_ms=%.3f changes=%zu\n", milliseconds(first_picture),
+                usage.ru_maxrss, idle_cpu_ms, watch.changes.size());
+    return 0;
+}

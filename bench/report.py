@@ -1,0 +1,247 @@
+"""The show against its peers, in one run, as one table (make bench).
+
+Decoding: bench/decoding_bench (Google Benchmark), repeated in random
+order, medians. Start-up: the real binary and feh side by side in an X
+server of their own (Xvfb, no window manager), interleaved, each timed by
+bench/first_picture from the start of the process to its picture on the
+screen, medians; then the CPU each uses over a five-second wait.
+
+    report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N]
+
+The table goes to standard output and to BUILD_FOLDER/bench-table.md.
+Figures are reported, never asserted: a shared machine is noisy.
+"""
+import argparse
+import json
+import os
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+DISPLAY_SIZE = (1280, 960)
+IDLE_SECONDS = 5
+IDLE_RUNS = 3
+
+
+def progress(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+# ------------------------------------------------------------- decoding
+
+def decoding(build, samples):
+    """Median time in ms of each decoding benchmark, by name."""
+    program = os.path.join(build, "bench", "decoding_bench")
+    run = subprocess.run(
+        [program, "--benchmark_format=json", "--benchmark_repetitions=12",
+         "--benchmark_enable_random_interleaving=true",
+         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.1", samples],
+        capture_output=True, text=True, check=False)
+    if run.returncode != 0:
+        raise SystemExit(f"decoding_bench failed:\n{run.stderr}")
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    medians = {}
+    for entry in json.loads(run.stdout)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            # show/pcx/loadpcx: what is measured, then the file and decoder
+            name = entry["run_name"].split("/", 1)[1]
+            medians[name] = entry["real_time"] * scale[entry["time_unit"]]
+    return medians
+
+
+# ------------------------------------------------------------- start-up
+
+class XServer:
+    """An Xvfb of its own, on whatever display number is free."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        width, height = DISPLAY_SIZE
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-noreset", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 10
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                self.close()
+                raise SystemExit("Xvfb did not say which display it took")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                self.close()
+                raise SystemExit("Xvfb ended before it took a display")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def measure(tool, command, folder, environment, idle=0):
+    """One run of first_picture: its figures, by name."""
+    arguments = [tool] + (["--idle", str(idle)] if idle else []) + command
+    run = subprocess.run(arguments, cwd=folder, env=environment, capture_output=True,
+                         text=True, timeout=60, check=False)
+    if run.returncode != 0:
+        raise SystemExit(f"{' '.join(command)}: first_picture failed:\n{run.stderr}")
+    return {key: float(value) for key, value in
+            (item.split("=") for item in run.stdout.split())}
+
+
+def start_up(build, samples, runs):
+    tool = os.path.abspath(os.path.join(build, "bench", "first_picture"))
+    show = os.path.abspath(os.path.join(build, "diaporama"))
+    folder = tempfile.mkdtemp(prefix="diaporama-bench-")
+    server = None
+    try:
+        for name in ("babylon5.pcx", "nuages.bmp"):
+            shutil.copyfile(os.path.join(samples, name), os.path.join(folder, name))
+        # feh reads no PCX: the same picture as PNG.
+        with Image.open(os.path.join(folder, "babylon5.pcx")) as picture:
+            picture.save(os.path.join(folder, "babylon5.png"))
+        programs = {"diaporama": [show], "feh": ["feh", "-F", "-Z", "babylon5.png"]}
+
+        server = XServer()
+        environment = dict(os.environ)
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
+            environment.pop(name, None)
+        environment["DISPLAY"] = server.name
+
+        for command in programs.values():  # files and libraries into the caches
+            measure(tool, command, folder, environment)
+        results = {name: [] for name in programs}
+        for turn in range(runs):
+            progress(f"start-up: run {turn + 1} of {runs}")
+            order = list(programs) if turn % 2 == 0 else list(reversed(programs))
+            for name in order:
+                results[name].append(measure(tool, programs[name], folder, environment))
+        idle = {name: [] for name in programs}
+        for turn in range(IDLE_RUNS):
+            progress(f"start-up: {IDLE_SECONDS} s key wait {turn + 1} of {IDLE_RUNS}")
+            for name, command in programs.items():
+                idle[name].append(
+                    measure(tool, command, folder, environment, IDLE_SECONDS)["idle_cpu_ms"])
+    finally:
+        if server is not None:
+            server.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+    def median(name, key):
+        return statistics.median(run[key] for run in results[name])
+
+    return {name: {"first_picture_ms": median(name, "first_picture_ms"),
+                   "peak_rss_kb": median(name, "peak_rss_kb"),
+                   "idle_cpu_ms": max(idle[name])}
+            for name in programs}
+
+
+# ---------------------------------------------------------------- table
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo", encoding="utf-8") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return f"{model}, {os.cpu_count()} cores"
+
+
+def versions():
+    names = {"libsdl2-2.0-0": "SDL", "libsdl2-image-2.0-0": "SDL_image",
+             "libbenchmark1debian": "Google Benchmark", "feh": "feh"}
+    found = []
+    for package, label in names.items():
+        run = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+                             capture_output=True, text=True, check=False)
+        if run.returncode == 0 and run.stdout:
+            found.append(f"{label} {run.stdout.split('+')[0].split('-')[0]}")
+    return ", ".join(found)
+
+
+def table(decoded, started, runs):
+    def ms(value):
+        return f"{value * 1000:.0f} µs" if value < 1 else f"{value:.1f} ms"
+
+    def mib(kb):
+        return f"{kb / 1024:.1f} MiB"
+
+    rows = []
+
+    def row(figure, ours, peer, ours_value, peer_value, limit):
+        ratio = ours_value / peer_value if peer_value else None
+        if limit is None:
+            met = "-"
+        else:
+            met = "yes" if ratio is not None and ratio <= limit else "no"
+        rows.append((figure, ours, peer, "-" if ratio is None else f"{ratio:.2f}",
+                     "-" if limit is None else f"≤ {limit}", met))
+
+    for kind, picture, show, peer, peer_label in (
+            ("pcx", "babylon5.pcx", "loadpcx", "IMG_Load", "SDL_image IMG_Load"),
+            ("bmp", "nuages.bmp", "loadbmp", "SDL_LoadBMP", "SDL_LoadBMP")):
+        ours = decoded[f"{kind}/{show}"]
+        limit = 0.25 if kind == "pcx" else 0.75
+        row(f"Decoding {picture}", f"{show} {ms(ours)}", f"{peer_label} {ms(decoded[f'{kind}/{peer}'])}",
+            ours, decoded[f"{kind}/{peer}"], limit)
+        row(f"Decoding {picture}", f"{show} {ms(ours)}", f"floor {ms(decoded[f'{kind}/floor'])}",
+            ours, decoded[f"{kind}/floor"], 3)
+
+    show, feh = started["diaporama"], started["feh"]
+    row("First picture on the screen", ms(show["first_picture_ms"]),
+        f"feh -F -Z {ms(feh['first_picture_ms'])}",
+        show["first_picture_ms"], feh["first_picture_ms"], 1)
+    row("Peak resident memory", mib(show["peak_rss_kb"]), f"feh {mib(feh['peak_rss_kb'])}",
+        show["peak_rss_kb"], feh["peak_rss_kb"], 1)
+    idle_met = "yes" if show["idle_cpu_ms"] < 10 else "no"
+    rows.append((f"CPU during a {IDLE_SECONDS} s key wait", f"{show['idle_cpu_ms']:.2f} ms",
+                 f"feh {feh['idle_cpu_ms']:.2f} ms", "-", "< 10 ms", idle_met))
+
+    header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
+    lines = [
+        f"Machine: {machine()}. {versions()}.",
+        f"Decoding: medians of 12 repetitions in random order. Start-up: Xvfb "
+        f"{DISPLAY_SIZE[0]}x{DISPLAY_SIZE[1]}, no window manager, medians of {runs} "
+        f"interleaved runs; CPU: the most of {IDLE_RUNS} waits.",
+        "",
+        "| " + " | ".join(header) + " |",
+        "|" + "|".join("---" for _ in header) + "|",
+    ]
+    lines += ["| " + " | ".join(cells) + " |" for cells in rows]
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("samples")
+    parser.add_argument("--runs", type=int, default=15)
+    arguments = parser.parse_args()
+
+    progress("decoding: 6 benchmarks, 12 repetitions each")
+    decoded = decoding(arguments.build, arguments.samples)
+    started = start_up(arguments.build, arguments.samples, arguments.runs)
+    text = table(decoded, started, arguments.runs)
+    with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
+        out.write(text + "\n")
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
