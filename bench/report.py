@@ -14,15 +14,16 @@ Figures are reported, never asserted: a shared machine is noisy.
 import argparse
 import json
 import os
-import select
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from xvfb import Xvfb  # noqa: E402
 
 DISPLAY_SIZE = (1280, 960)
 IDLE_SECONDS = 5
@@ -57,42 +58,6 @@ def decoding(build, samples):
 
 # ------------------------------------------------------------- start-up
 
-class XServer:
-    """An Xvfb of its own, on whatever display number is free."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        width, height = DISPLAY_SIZE
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-noreset", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 10
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                self.close()
-                raise SystemExit("Xvfb did not say which display it took")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                self.close()
-                raise SystemExit("Xvfb ended before it took a display")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
-
-    def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-
 def measure(tool, command, folder, environment, idle=0):
     """One run of first_picture: its figures, by name."""
     arguments = [tool] + (["--idle", str(idle)] if idle else []) + command
@@ -117,7 +82,7 @@ def start_up(build, samples, runs):
             picture.save(os.path.join(folder, "babylon5.png"))
         programs = {"diaporama": [show], "feh": ["feh", "-F", "-Z", "babylon5.png"]}
 
-        server = XServer()
+        server = Xvfb(*DISPLAY_SIZE)
         environment = dict(os.environ)
         for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
             environment.pop(name, None)

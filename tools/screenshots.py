@@ -11,7 +11,7 @@ import os
 import sys
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "build")
+build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(top, "build")
 output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "docs")
 os.environ["DIAPORAMA"] = os.path.join(build, "diaporama")
 os.environ["SAMPLES"] = os.path.join(top, "samples")

@@ -8,7 +8,6 @@ binary, SAMPLES the folder holding babylon5.pcx and nuages.bmp.
 import ctypes
 import os
 import pty
-import select
 import shutil
 import signal
 import subprocess
@@ -24,6 +23,7 @@ from Xlib import display as xdisplay
 from Xlib.error import XError
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
+from xvfb import Xvfb
 
 PROGRAM = os.environ.get("DIAPORAMA", "")
 SAMPLES = os.environ.get("SAMPLES", "")
@@ -209,38 +209,13 @@ class XServer:
 
     def __init__(self, width=1280, height=960):
         self.size = (width, height)
-        self.process = None
-        read_end, write_end = os.pipe()
+        self.xvfb = Xvfb(width, height, PATIENCE, preexec_fn=_end_with_parent)
+        self.name = self.xvfb.name
         try:
-            self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{width}x{height}x24", "-noreset", "-nolisten", "tcp"],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                preexec_fn=_end_with_parent)
-            os.close(write_end)
-            write_end = None
-            number = b""
-            deadline = time.monotonic() + PATIENCE
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                    raise RuntimeError("Xvfb did not say which display it took")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise RuntimeError("Xvfb ended before it took a display")
-                number += chunk
-            self.name = ":" + number.decode().strip()
             self.display = xdisplay.Display(self.name)
         except BaseException:
-            if self.process is not None:
-                self.process.kill()
-                self.process.wait()
+            self.xvfb.close()
             raise
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
         self.root = self.display.screen().root
         self.added_keys = {}
         self.expectations = {}
@@ -256,12 +231,7 @@ class XServer:
             self.display.close()
         except (XError, OSError):
             pass
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        self.xvfb.close()
 
     def screenshot(self):
         return ImageGrab.grab(xdisplay=self.name)
