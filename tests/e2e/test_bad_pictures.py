@@ -13,7 +13,7 @@ from xshow import BMP, PCX, SCREEN_HEIGHT, SCREEN_WIDTH
 PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT
 GIBIBYTE = 1 << 30
 # How long a picture may take to be on the screen, however large its file.
-USUAL_TIME = 2.0
+USUAL_TIME = 2.0 * xshow.TIME_FACTOR
 
 
 def screen(palette, indices, label):

@@ -9,7 +9,7 @@ import xshow
 
 
 # Soon enough for a user not to wait on it.
-QUICKLY = 0.5
+QUICKLY = 0.5 * xshow.TIME_FACTOR
 
 HIDE_CURSOR, SHOW_CURSOR = b"\033[?25l", b"\033[?25h"
 

@@ -45,6 +45,10 @@ BLACK = (0, 0, 0)
 PATIENCE = 10.0
 ENDING = 5.0
 
+# How much slower than the show as users run it the program under test may
+# be: the sanitizers' build checks its memory on the way out.
+TIME_FACTOR = float(os.environ.get("E2E_TIME_FACTOR", "1"))
+
 
 def check_environment():
     """Raise unless DIAPORAMA and SAMPLES name what the tests need."""
