@@ -7,17 +7,9 @@
 #include <fstream>
 #include <vector>
 
+#include "tests/picture_bytes.h"
+
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes repeat(std::size_t count, uint8_t value) { return Bytes(count, value); }
 
 // Each entry's bytes count up, so that every DAC register gets a colour
 // of its own.
@@ -29,13 +21,9 @@ Bytes colour_table(std::size_t entries, std::size_t entry_size)
     return table;
 }
 
-// As the PCX loader reads a file: 128 bytes of header, the coded pixels,
-// then the marker 0x0C and the colour table.
-Bytes pcx_file(const Bytes &coded) { return repeat(128, 0) + coded + Bytes{0x0C} + colour_table(256, 3); }
-
-// As the BMP loader reads a file: 54 bytes of headers, the colour table
-// (blue, green, red, reserved), then the rows, bottom row first.
-Bytes bmp_file(const Bytes &rows) { return repeat(54, 0) + colour_table(256, 4) + rows; }
+// Files as the loaders read them, with colour tables whose bytes count up.
+Bytes pcx_seed(const Bytes &coded) { return pcx_file(coded, colour_table(256, 3)); }
+Bytes bmp_seed(const Bytes &rows) { return bmp_file(rows, colour_table(256, 4)); }
 
 // 64,000 pixels in runs of 63: the last run goes past the picture's end.
 Bytes whole_picture_in_runs()
@@ -70,23 +58,23 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(pcx);
     std::filesystem::create_directories(bmp);
 
-    write(pcx / "literals.pcx", pcx_file({0x00, 0x01, 0xBF}));
-    write(pcx / "runs.pcx", pcx_file({0xC1, 0x07, 0xFF, 0x09, 0xC1, 0xC0, 0xC1, 0xFF}));
-    write(pcx / "zero_run.pcx", pcx_file({0xC0, 0x33, 0x44}));
-    write(pcx / "whole_picture.pcx", pcx_file(whole_picture_in_runs()));
+    write(pcx / "literals.pcx", pcx_seed({0x00, 0x01, 0xBF}));
+    write(pcx / "runs.pcx", pcx_seed({0xC1, 0x07, 0xFF, 0x09, 0xC1, 0xC0, 0xC1, 0xFF}));
+    write(pcx / "zero_run.pcx", pcx_seed({0xC0, 0x33, 0x44}));
+    write(pcx / "whole_picture.pcx", pcx_seed(whole_picture_in_runs()));
     write(pcx / "ends_inside_a_run.pcx", repeat(128, 0) + Bytes{0x11, 0xC5});
     write(pcx / "ends_after_a_zero_run_code.pcx", repeat(128, 0) + Bytes{0x11, 0xC0});
     write(pcx / "no_colour_table.pcx", repeat(128, 0) + Bytes{0x01});
     write(pcx / "shorter_than_its_header.pcx", repeat(100, 0x41));
-    write(pcx / "zero_runs_only.pcx", pcx_file(repeat(larger_than_a_picture, 0xC0)));
-    write(pcx / "more_than_the_picture.pcx", pcx_file(whole_picture_in_runs() + repeat(larger_than_a_picture, 0x01)));
+    write(pcx / "zero_runs_only.pcx", pcx_seed(repeat(larger_than_a_picture, 0xC0)));
+    write(pcx / "more_than_the_picture.pcx", pcx_seed(whole_picture_in_runs() + repeat(larger_than_a_picture, 0x01)));
 
-    write(bmp / "colours_only.bmp", bmp_file({}));
-    write(bmp / "two_rows.bmp", bmp_file(repeat(320, 1) + repeat(320, 2)));
-    write(bmp / "ends_inside_a_row.bmp", bmp_file(repeat(320, 1) + repeat(160, 2)));
+    write(bmp / "colours_only.bmp", bmp_seed({}));
+    write(bmp / "two_rows.bmp", bmp_seed(repeat(320, 1) + repeat(320, 2)));
+    write(bmp / "ends_inside_a_row.bmp", bmp_seed(repeat(320, 1) + repeat(160, 2)));
     write(bmp / "short_colour_table.bmp", repeat(54, 0) + repeat(8, 0xFF));
     write(bmp / "headers_only.bmp", repeat(54, 0));
     write(bmp / "shorter_than_its_headers.bmp", repeat(10, 0x42));
-    write(bmp / "more_rows_than_the_picture.bmp", bmp_file(repeat(larger_than_a_picture, 0x03)));
+    write(bmp / "more_rows_than_the_picture.bmp", bmp_seed(repeat(larger_than_a_picture, 0x03)));
     return 0;
 }

@@ -6,35 +6,12 @@
 
 #include "pictures/pictures.h"
 #include "platform/dac.h"
+#include "tests/picture_bytes.h"
 #include "tests/unit/temp_folder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 constexpr uint8_t untouched = 0x5A; // what the target holds before a load
-
-Bytes operator+(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes repeat(std::size_t count, uint8_t value) { return Bytes(count, value); }
-
-// A PCX file as the loader reads it: 128 bytes of header, the coded pixels,
-// then the marker 0x0C and the colour table.
-Bytes pcx_file(const Bytes &pixels, const Bytes &colour_table = repeat(768, 0))
-{
-    return repeat(128, 0) + pixels + Bytes{0x0C} + colour_table;
-}
-
-// A BMP file as the loader reads it: 54 bytes of headers, the colour table
-// (blue, green, red, reserved), then the rows.
-Bytes bmp_file(const Bytes &rows, const Bytes &colour_table = repeat(1024, 0))
-{
-    return repeat(54, 0) + colour_table + rows;
-}
 
 void fill_dac(uint8_t intensity)
 {
