@@ -32,8 +32,12 @@ std::string_view black_background(ColourDepth depth)
     return "\033[0;40m";
 }
 
-ChafaCanvasMode canvas_mode(ColourDepth depth)
+// The colours of half blocks are the terminal's text colours; a picture of
+// pixels brings its own, whatever the text can have.
+ChafaCanvasMode canvas_mode(PictureKind kind, ColourDepth depth)
 {
+    if (kind != PictureKind::half_blocks)
+        return CHAFA_CANVAS_MODE_TRUECOLOR;
     switch (depth) {
     case ColourDepth::direct:
         return CHAFA_CANVAS_MODE_TRUECOLOR;
@@ -126,7 +130,7 @@ std::string TerminalPicture::draw(const TerminalSize &size) const
     const PictureKind picture_kind = kind(size);
     ChafaCanvasConfig *config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, area.width, area.height);
-    chafa_canvas_config_set_canvas_mode(config, canvas_mode(depth_));
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(picture_kind, depth_));
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
 

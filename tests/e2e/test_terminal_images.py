@@ -1,0 +1,146 @@
+"""In a terminal that shows pictures of pixels and tells its cells' size:
+kitty images and sixels where the screen's area is, the pictures' own
+colours in them, a new picture when the terminal changes size, and the
+terminal given back at the end."""
+import shutil
+import unittest
+
+import PIL.Image
+import PIL.ImageChops
+
+import ptyshow
+import xshow
+from xshow import BMP, PCX, SCREEN_HEIGHT, SCREEN_WIDTH, SIGNATURE
+
+
+def expected_placement(columns, rows, pixel_width, pixel_height):
+    """(column, row, cells wide, cells high, cell width, cell height): the
+    largest 4:3 area in whole cells, centred."""
+    cell_width, cell_height = pixel_width // columns, pixel_height // rows
+    width, height = columns * cell_width, rows * cell_height
+    if width * 3 >= height * 4:
+        area_width, area_height = height * 4 // 3, height
+    else:
+        area_width, area_height = width, width * 3 // 4
+    wide, high = area_width // cell_width, area_height // cell_height
+    return (columns - wide) // 2, (rows - high) // 2, wide, high, cell_width, cell_height
+
+
+def sampled(picture, width, height):
+    """The screen as a picture of `width` by `height` pixels shows it:
+    nearest neighbour, as a Pillow RGB image."""
+    pixels = [bytes(colour) for colour in picture.pixels]
+    columns = [x * SCREEN_WIDTH // width for x in range(width)]
+    rows = {}
+    data = bytearray()
+    for y in range(height):
+        source = y * SCREEN_HEIGHT // height
+        if source not in rows:
+            line = pixels[source * SCREEN_WIDTH:(source + 1) * SCREEN_WIDTH]
+            rows[source] = b"".join(line[x] for x in columns)
+        data += rows[source]
+    return PIL.Image.frombytes("RGB", (width, height), bytes(data))
+
+
+def colour_errors(image, picture):
+    """How many of the image's pixels are each number of levels (of 255)
+    away from the screen pixel they sample, in the channel furthest off."""
+    difference = PIL.ImageChops.difference(image.pixels, sampled(picture, image.width, image.height))
+    red, green, blue = difference.split()
+    return PIL.ImageChops.lighter(PIL.ImageChops.lighter(red, green), blue).histogram()
+
+
+class PicturesOfPixels(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        xshow.check_environment()
+        cls.pictures = [xshow.sample(PCX), xshow.sample(BMP)]
+
+    def show(self, term, *size):
+        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        self.addCleanup(shutil.rmtree, folder, True)
+        show = ptyshow.PtyShow(folder, term, *size)
+        self.addCleanup(show.close)
+        return show
+
+    def assertPlaced(self, image, kind, size):
+        column, row, wide, high, cell_width, cell_height = expected_placement(*size)
+        self.assertEqual(image.kind, kind)
+        self.assertEqual((image.column, image.row), (column, row), "the area's corner")
+        self.assertEqual((image.width, image.height), (wide * cell_width, high * cell_height))
+        if image.cells is not None:
+            self.assertEqual(image.cells, (wide, high))
+
+    def assertColours(self, image, picture):
+        self.assertEqual(image.unpainted, 0, f"{picture.label}: pixels left unpainted")
+        errors = colour_errors(image, picture)
+        pixels = image.width * image.height
+        if image.kind == "kitty":
+            # Pixels go as they are: every one the DAC's colour exactly.
+            self.assertEqual(errors[0], pixels, f"{picture.label}: {pixels - errors[0]} "
+                             "pixels off their colour")
+        else:
+            # Sixels bring at most 256 colours, which libchafa picks from a
+            # sample of the pixels, and give them in percent: nearly all
+            # pixels come within 3 % of their colour, none far off. The
+            # terminal's own 240 colours would leave most pixels 8 or more
+            # levels away.
+            close = sum(errors[:9]) / pixels
+            self.assertGreater(close, 0.85, f"{picture.label}: only {close:.0%} within 8 levels")
+            furthest = max(level for level, count in enumerate(errors) if count)
+            self.assertLessEqual(furthest, 48, picture.label)
+
+    def assertGivenBack(self, show):
+        status, errors, settings = show.finish()
+        self.assertEqual((status, errors), (0, b""))
+        self.assertEqual(settings, show.settings_before, "the terminal's settings changed")
+        output = show.output()
+        # Off the alternate screen with the cursor shown, then a clean page
+        # for the signature.
+        ending = output[output.rindex(b"\x1b[?25h"):]
+        self.assertIn(b"\x1b[?1049l", ending)
+        text = ending[ending.index(b"\x1b[?1049l") + len(b"\x1b[?1049l"):]
+        clear = b"\x1b[H\x1b[2J"
+        self.assertTrue(text.startswith(clear), text)
+        self.assertEqual(text[len(clear):].replace(b"\r\n", b"\n").rstrip(b"\n"),
+                         SIGNATURE.rstrip(b"\n"))
+
+    def test_both_pictures(self):
+        # (TERM, cells and pixels): cells of 10 x 20 pixels, the area in the
+        # middle of a wide terminal; then 8 x 16, in the middle of a tall one.
+        cases = [("xterm-kitty", "kitty", (100, 30, 1000, 600)),
+                 ("xterm-kitty", "kitty", (80, 40, 640, 640)),
+                 ("mlterm", "sixels", (100, 30, 1000, 600)),
+                 ("mlterm", "sixels", (80, 40, 640, 640))]
+        for term, kind, size in cases:
+            with self.subTest(term=term, size=size):
+                show = self.show(term, *size)
+                first = show.image(1)
+                self.assertPlaced(first, kind, size)
+                self.assertColours(first, self.pictures[0])
+                show.type(b" ")
+                second = show.image(2)
+                self.assertPlaced(second, kind, size)
+                self.assertColours(second, self.pictures[1])
+                show.type(b"\r")
+                self.assertGivenBack(show)
+
+    def test_new_picture_at_a_new_size(self):
+        for term, kind in (("xterm-kitty", "kitty"), ("mlterm", "sixels")):
+            with self.subTest(term=term):
+                show = self.show(term, 100, 30, 1000, 600)
+                show.image(1)
+                size = (60, 45, 720, 720)
+                show.resize(*size)
+                resized = show.image(2)
+                self.assertPlaced(resized, kind, size)
+                self.assertColours(resized, self.pictures[0])
+                show.type(b" ")
+                self.assertColours(show.image(3), self.pictures[1])
+                show.type(b" ")
+                self.assertGivenBack(show)
+
+
+if __name__ == "__main__":
+    unittest.main()
