@@ -19,6 +19,8 @@ constexpr int assumed_cell_height = 2;
 constexpr int symbol_cell_width = 8;
 constexpr int symbol_cell_height = 8;
 
+constexpr int sixel_band = 6;
+
 std::string_view black_background(ColourDepth depth)
 {
     switch (depth) {
@@ -66,6 +68,16 @@ Area cell_area(const TerminalSize &size)
     const int columns = area.width / cell_width;
     const int rows = area.height / cell_height;
     return {(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
+}
+
+Area cell_area(const TerminalSize &size, PictureKind kind)
+{
+    if (kind == PictureKind::half_blocks || size.rows < 2)
+        return cell_area(size);
+    TerminalSize above_last_row = size;
+    above_last_row.rows = size.rows - 1;
+    above_last_row.pixel_height = size.pixel_height - size.pixel_height / size.rows;
+    return cell_area(above_last_row);
 }
 
 std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height)
@@ -123,11 +135,11 @@ std::string TerminalPicture::draw(const TerminalSize &size) const
 {
     std::string bytes(black_background(depth_));
     bytes += "\033[2J";
-    const Area area = cell_area(size);
+    const PictureKind picture_kind = kind(size);
+    const Area area = cell_area(size, picture_kind);
     if (area.width <= 0 || area.height <= 0)
         return bytes;
 
-    const PictureKind picture_kind = kind(size);
     ChafaCanvasConfig *config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, area.width, area.height);
     chafa_canvas_config_set_canvas_mode(config, canvas_mode(picture_kind, depth_));
@@ -154,6 +166,10 @@ std::string TerminalPicture::draw(const TerminalSize &size) const
         chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
         width = area.width * cell_width;
         height = area.height * cell_height;
+        // Sixels come in bands of six rows, and libchafa scales a picture
+        // to whole bands, blending its rows: it gets whole bands.
+        if (picture_kind == PictureKind::sixels)
+            height -= height % sixel_band;
         pixels = screen_pixels(width, height, 1, 1);
     }
 

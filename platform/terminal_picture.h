@@ -25,12 +25,19 @@ struct TerminalSize {
 // Where the screen goes, in whole cells.
 Area cell_area(const TerminalSize &size);
 
+enum class PictureKind { kitty, sixels, half_blocks };
+
+// Where a picture of `kind` goes. Terminals move the cursor below a picture
+// of pixels, and scroll the screen where that is past the last row (kitty,
+// where the cursor wraps after a picture that reaches the last column): so
+// such a picture keeps off the last row.
+Area cell_area(const TerminalSize &size, PictureKind kind);
+
 // Display memory as the DAC colours it, in RGBA: a grid of `columns` by
 // `rows` samples of the screen, nearest-neighbour, each drawn as a block of
 // `block_width` by `block_height` pixels.
 std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height);
 
-enum class PictureKind { kitty, sixels, half_blocks };
 enum class ColourDepth { direct, indexed_256, indexed_16 };
 
 class TerminalPicture {

@@ -15,8 +15,10 @@ from xshow import BMP, PCX, SCREEN_HEIGHT, SCREEN_WIDTH, SIGNATURE
 
 def expected_placement(columns, rows, pixel_width, pixel_height):
     """(column, row, cells wide, cells high, cell width, cell height): the
-    largest 4:3 area in whole cells, centred."""
+    largest 4:3 area in whole cells, centred, above the last row (where the
+    cursor that follows a picture must not make the terminal scroll)."""
     cell_width, cell_height = pixel_width // columns, pixel_height // rows
+    rows -= 1
     width, height = columns * cell_width, rows * cell_height
     if width * 3 >= height * 4:
         area_width, area_height = height * 4 // 3, height
@@ -24,6 +26,14 @@ def expected_placement(columns, rows, pixel_width, pixel_height):
         area_width, area_height = width, width * 3 // 4
     wide, high = area_width // cell_width, area_height // cell_height
     return (columns - wide) // 2, (rows - high) // 2, wide, high, cell_width, cell_height
+
+
+def picture_size(kind, size):
+    """The size in pixels of the picture sent: its cells', but sixels come
+    in whole bands of six rows."""
+    _, _, wide, high, cell_width, cell_height = expected_placement(*size)
+    height = high * cell_height
+    return wide * cell_width, height - height % 6 if kind == "sixels" else height
 
 
 def sampled(picture, width, height):
@@ -68,7 +78,7 @@ class PicturesOfPixels(unittest.TestCase):
         column, row, wide, high, cell_width, cell_height = expected_placement(*size)
         self.assertEqual(image.kind, kind)
         self.assertEqual((image.column, image.row), (column, row), "the area's corner")
-        self.assertEqual((image.width, image.height), (wide * cell_width, high * cell_height))
+        self.assertEqual((image.width, image.height), picture_size(kind, size))
         if image.cells is not None:
             self.assertEqual(image.cells, (wide, high))
 

@@ -42,6 +42,22 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"one_cell", {1, 1, 0, 0}, {0, 0, 1, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
+{
+    // 100 × 30 cells of 10 × 20 pixels: half blocks take all 30 rows; a
+    // picture of pixels the 29 above the last, 1000 × 580 pixels, whose 4:3
+    // part is 773 × 580, 77 cells wide.
+    const pc::TerminalSize size{100, 30, 1000, 600};
+    EXPECT_EQ(pc::cell_area(size, pc::PictureKind::half_blocks), (pc::Area{10, 0, 80, 30}));
+    EXPECT_EQ(pc::cell_area(size, pc::PictureKind::kitty), (pc::Area{11, 0, 77, 29}));
+    EXPECT_EQ(pc::cell_area(size, pc::PictureKind::sixels), (pc::Area{11, 0, 77, 29}));
+    // With rows to spare, centred in the rows above the last: 30 of 39.
+    const pc::TerminalSize tall{80, 40, 640, 640};
+    EXPECT_EQ(pc::cell_area(tall, pc::PictureKind::kitty), (pc::Area{0, 4, 80, 30}));
+    // A terminal of one row has no row to spare.
+    EXPECT_EQ(pc::cell_area({4, 1, 40, 20}, pc::PictureKind::sixels), pc::cell_area({4, 1, 40, 20}));
+}
+
 TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
 {
     // Every pixel's index tells its place: column x in red, row y in green.
