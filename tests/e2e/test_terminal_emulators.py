@@ -2,28 +2,24 @@
 images) and mlterm (sixels), on an X server of their own while the show
 itself has no display: keys typed into the emulator's window, and the window
 read back and compared with the pictures."""
+import fcntl
 import os
 import shutil
+import struct
 import subprocess
-import sys
 import tempfile
+import termios
 import time
 import unittest
 
 import PIL.ImageChops
 from Xlib.error import XError
 
+import tshow
 import xshow
 from test_terminal_images import expected_placement, picture_size, sampled
 
 PATIENCE = 20.0 * xshow.TIME_FACTOR
-
-# What the emulator runs: it notes its terminal's size in cells and pixels,
-# runs the show without a display, notes the status and stays open.
-_SIZE_NOTE = ("import fcntl, struct, termios\n"
-              "rows, columns, width, height = struct.unpack("
-              "'HHHH', fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8)))\n"
-              "print(columns, rows, width, height)\n")
 
 # (the emulator, also the class of its window; the command before the
 # script; what pictures it shows; how close the window must come to the
@@ -44,17 +40,16 @@ EMULATORS = [
 
 
 class EmulatorShow:
-    """The show in `command`'s window, in `folder`."""
+    """The show in `command`'s window, in `folder`. The shell that the
+    emulator runs notes its process id, runs the show without a display,
+    notes the status and stays open."""
 
     def __init__(self, server, name, command, kind, folder):
         self.server = server
         self.window_class = name
         self.kind = kind
         self.notes = tempfile.mkdtemp(prefix="diaporama-emulator-")
-        with open(os.path.join(self.notes, "size.py"), "w") as f:
-            f.write(_SIZE_NOTE)
-        script = (f"{sys.executable} {self.notes}/size.py > {self.notes}/size.new; "
-                  f"mv {self.notes}/size.new {self.notes}/size; "
+        script = (f"echo $$ > {self.notes}/shell.new; mv {self.notes}/shell.new {self.notes}/shell; "
                   f"env -u DISPLAY -u WAYLAND_DISPLAY {xshow.PROGRAM}; "
                   f"echo $? > {self.notes}/status.new; mv {self.notes}/status.new {self.notes}/status; "
                   f"exec sleep 600")
@@ -68,10 +63,14 @@ class EmulatorShow:
             [*command, script], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=xshow._end_with_parent)
+        self.terminal = None
 
     def close(self):
         self.process.kill()
         self.process.wait()
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.terminal = None
         shutil.rmtree(self.notes, True)
 
     def note(self, name, timeout=PATIENCE):
@@ -86,26 +85,59 @@ class EmulatorShow:
         with open(path) as f:
             return f.read().split()
 
-    def window(self):
-        """The emulator's window on the display: (x, y, width, height)."""
+    def terminal_size(self):
+        """(columns, rows, pixel width, pixel height) as the emulator tells
+        them to the show, read from the show's own terminal."""
+        if self.terminal is None:
+            shell = int(self.note("shell")[0])
+            deadline = time.monotonic() + PATIENCE
+            while not (shows := [child for child in tshow.children(shell)
+                                 if os.path.realpath(f"/proc/{child}/exe")
+                                 == os.path.realpath(xshow.PROGRAM)]):
+                if time.monotonic() > deadline:
+                    raise AssertionError("the show did not start in the emulator")
+                time.sleep(0.05)
+            self.terminal = os.open(f"/proc/{shows[0]}/fd/0", os.O_RDONLY | os.O_NOCTTY)
+        rows, columns, width, height = struct.unpack(
+            "HHHH", fcntl.ioctl(self.terminal, termios.TIOCGWINSZ, bytes(8)))
+        return columns, rows, width, height
+
+    def find_window(self):
         for window in self.server.root.query_tree().children:
             try:
                 if (window.get_wm_class() or ("", ""))[1] == self.window_class:
-                    return self.server.window_geometry(window)
+                    return window
             except XError:
                 pass
         raise AssertionError(f"no {self.window_class} window")
 
-    def picture_place(self):
-        """Where the screen's area is on the display, and its size in
-        pixels: the emulator centres its cells in its window."""
-        columns, rows, pixel_width, pixel_height = map(int, self.note("size"))
-        column, row, wide, high, cell_width, cell_height = expected_placement(
-            columns, rows, pixel_width, pixel_height)
-        x, y, width, height = self.window()
-        left = x + (width - columns * cell_width) // 2 + column * cell_width
-        top = y + (height - rows * cell_height) // 2 + row * cell_height
-        return (left, top, *picture_size(self.kind, (columns, rows, pixel_width, pixel_height)))
+    def resize(self, width, height):
+        self.find_window().configure(width=width, height=height)
+        self.server.display.sync()
+
+    def places(self, size):
+        """Where the emulator shows the cells of a terminal of `size`, and
+        where in them the screen's area is: each (x, y, width, height) on
+        the display. Both emulators centre the pixels they tell of in their
+        window, and start the cells at the top left of them."""
+        columns, rows, pixel_width, pixel_height = size
+        column, row, _, _, cell_width, cell_height = expected_placement(*size)
+        x, y, width, height = self.server.window_geometry(self.find_window())
+        left = x + (width - pixel_width) // 2
+        top = y + (height - pixel_height) // 2
+        cells = (left, top, columns * cell_width, rows * cell_height)
+        picture = (left + column * cell_width, top + row * cell_height,
+                   *picture_size(self.kind, size))
+        return cells, picture
+
+
+def black_around(shot, cells, place):
+    """The share of the cells outside the picture that are black."""
+    left, top, width, height = cells
+    region = shot.crop((left, top, left + width, top + height))
+    x, y, picture_width, picture_height = place
+    region.paste((0, 0, 0), (x - left, y - top, x - left + picture_width, y - top + picture_height))
+    return region.convert("L").histogram()[0] / (width * height)
 
 
 def closeness(shot, place, picture):
@@ -121,15 +153,20 @@ class InTerminalEmulators(xshow.ServerTestCase):
 
     display_size = (1024, 768)
 
-    def wait_for(self, place, picture, exact, close):
+    def wait_for(self, places, picture, exact, close):
+        """Until the window shows `picture` in its place, black around it."""
+        cells, place = places
         deadline = time.monotonic() + PATIENCE
         while True:
-            found = closeness(self.server.screenshot(), place, picture)
-            if found[0] >= exact and found[1] >= close:
+            shot = self.server.screenshot()
+            found = closeness(shot, place, picture)
+            black = black_around(shot, cells, place)
+            if found[0] >= exact and found[1] >= close and black >= 0.99:
                 return
             if time.monotonic() > deadline:
                 raise AssertionError(f"{picture.label} not in the window after {PATIENCE} s: "
-                                     f"{found[0]:.1%} exact, {found[1]:.1%} within 12 levels")
+                                     f"{found[0]:.1%} exact, {found[1]:.1%} within 12 levels, "
+                                     f"{black:.1%} black around")
             time.sleep(0.1)
 
     def wait_until_gone(self, place, picture):
@@ -140,18 +177,29 @@ class InTerminalEmulators(xshow.ServerTestCase):
                 raise AssertionError(f"{picture.label} stays in the window")
             time.sleep(0.1)
 
-    def test_both_pictures_typed_through(self):
+    def test_both_pictures_resized_and_typed_through(self):
         for name, command, kind, exact, close in EMULATORS:
             with self.subTest(emulator=name):
                 show = EmulatorShow(self.server, name, command, kind, self.folder())
                 self.addCleanup(show.close)
-                place = show.picture_place()
-                self.wait_for(place, self.pcx, exact, close)
+                size = show.terminal_size()
+                self.wait_for(show.places(size), self.pcx, exact, close)
+
+                # Taller and narrower: the picture moves down to the middle,
+                # nothing left of it where it was.
+                show.resize(620, 720)
+                deadline = time.monotonic() + PATIENCE
+                while (new_size := show.terminal_size()) == size:
+                    self.assertLess(time.monotonic(), deadline, "the terminal keeps its size")
+                    time.sleep(0.05)
+                places = show.places(new_size)
+                self.wait_for(places, self.pcx, exact, close)
+
                 self.server.type("space")
-                self.wait_for(place, self.bmp, exact, close)
+                self.wait_for(places, self.bmp, exact, close)
                 self.server.type("Return")
                 self.assertEqual(show.note("status"), ["0"])
-                self.wait_until_gone(place, self.bmp)
+                self.wait_until_gone(places[1], self.bmp)
                 show.close()
 
 

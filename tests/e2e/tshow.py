@@ -177,7 +177,7 @@ class Tmux:
         shutil.rmtree(self.folder, True)
 
 
-def _children(pid):
+def children(pid):
     found = []
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -222,7 +222,7 @@ class TerminalShow:
         """The program's process id, once it runs."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            for child in _children(self.shell):
+            for child in children(self.shell):
                 try:
                     if os.readlink(f"/proc/{child}/exe") == os.path.realpath(xshow.PROGRAM):
                         return child
@@ -321,7 +321,7 @@ class TmuxTestCase(unittest.TestCase):
         return show
 
     def _stop(self, show):
-        for child in _children(show.shell):
+        for child in children(show.shell):
             try:
                 os.kill(child, signal.SIGKILL)
             except OSError:
