@@ -12,12 +12,11 @@ import termios
 import time
 import unittest
 
-import PIL.ImageChops
 from Xlib.error import XError
 
 import tshow
 import xshow
-from test_terminal_images import expected_placement, picture_size, sampled
+from terminal_pixels import colour_errors, expected_placement, picture_size
 
 PATIENCE = 20.0 * xshow.TIME_FACTOR
 
@@ -143,9 +142,7 @@ def black_around(shot, cells, place):
 def closeness(shot, place, picture):
     """(share of pixels exactly of their colour, share within 12 levels)."""
     left, top, width, height = place
-    region = shot.crop((left, top, left + width, top + height))
-    red, green, blue = PIL.ImageChops.difference(region, sampled(picture, width, height)).split()
-    errors = PIL.ImageChops.lighter(PIL.ImageChops.lighter(red, green), blue).histogram()
+    errors = colour_errors(shot.crop((left, top, left + width, top + height)), picture)
     return errors[0] / (width * height), sum(errors[:13]) / (width * height)
 
 
