@@ -90,13 +90,11 @@ class EmulatorShow:
         if self.terminal is None:
             shell = int(self.note("shell")[0])
             deadline = time.monotonic() + PATIENCE
-            while not (shows := [child for child in tshow.children(shell)
-                                 if os.path.realpath(f"/proc/{child}/exe")
-                                 == os.path.realpath(xshow.PROGRAM)]):
+            while (program := tshow.program_of(shell)) is None:
                 if time.monotonic() > deadline:
                     raise AssertionError("the show did not start in the emulator")
                 time.sleep(0.05)
-            self.terminal = os.open(f"/proc/{shows[0]}/fd/0", os.O_RDONLY | os.O_NOCTTY)
+            self.terminal = os.open(f"/proc/{program}/fd/0", os.O_RDONLY | os.O_NOCTTY)
         rows, columns, width, height = struct.unpack(
             "HHHH", fcntl.ioctl(self.terminal, termios.TIOCGWINSZ, bytes(8)))
         return columns, rows, width, height

@@ -191,6 +191,17 @@ def children(pid):
     return found
 
 
+def program_of(shell):
+    """The process id of the program that `shell` runs, or None."""
+    for child in children(shell):
+        try:
+            if os.readlink(f"/proc/{child}/exe") == os.path.realpath(xshow.PROGRAM):
+                return child
+        except OSError:
+            pass  # gone meanwhile
+    return None
+
+
 class TerminalShow:
     """The program in a tmux pane of `columns` by `rows`, in `folder`, with
     no graphical display and the environment `settings` on top. The pane's
@@ -222,12 +233,8 @@ class TerminalShow:
         """The program's process id, once it runs."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            for child in children(self.shell):
-                try:
-                    if os.readlink(f"/proc/{child}/exe") == os.path.realpath(xshow.PROGRAM):
-                        return child
-                except OSError:
-                    pass
+            if (program := program_of(self.shell)) is not None:
+                return program
             if self.ended():
                 raise AssertionError(f"the show ended already: {self.text()!r}")
             time.sleep(0.02)
