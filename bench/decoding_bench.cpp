@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "pictures/pictures.h"
-#include "platform/dac.h"
+#include "platform/pc/dac.h"
 #include "vga/vga.h"
 
 namespace {

@@ -5,18 +5,18 @@
 #include <string>
 
 #include "platform/presenter.h"
-#include "platform/sdl_window.h"
-#include "platform/terminal_screen.h"
+#include "platform/sdl/presenter.h"
+#include "platform/terminal/presenter.h"
 
 namespace pc {
 
 std::unique_ptr<Presenter> open_presenter()
 {
     std::string error;
-    if (std::unique_ptr<SdlWindow> window = SdlWindow::open(error))
+    if (std::unique_ptr<sdl::Presenter> window = sdl::Presenter::open(error))
         return window;
-    if (terminal_can_show_pictures()) {
-        if (std::unique_ptr<TerminalScreen> terminal = TerminalScreen::open())
+    if (terminal::can_show_pictures()) {
+        if (std::unique_ptr<terminal::Presenter> terminal = terminal::Presenter::open())
             return terminal;
     }
     std::fprintf(stderr, "diaporama: %s\n", error.c_str());

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/key_buffer.h"
-#include "platform/keystroke.h"
+#include "platform/pc/key_buffer.h"
+#include "platform/pc/keystroke.h"
 
 namespace pc {
 

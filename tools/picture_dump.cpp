@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "pictures/pictures.h"
-#include "platform/dac.h"
-#include "platform/video_memory.h"
+#include "platform/pc/dac.h"
+#include "platform/pc/display_memory.h"
 #include "vga/vga.h"
 
 int main(int argc, char **argv)
@@ -30,6 +30,6 @@ int main(int argc, char **argv)
         const unsigned char triple[3] = {c.r, c.g, c.b};
         std::fwrite(triple, 1, sizeof triple, stdout);
     }
-    std::fwrite(pc::video_memory.data(), 1, 64000, stdout);
+    std::fwrite(pc::display_memory.data(), 1, 64000, stdout);
     return 0;
 }

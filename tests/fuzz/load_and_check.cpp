@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/dac.h"
+#include "platform/pc/dac.h"
 #include "tests/fuzz/file_extent.h"
 #include "tests/fuzz/picture_file.h"
 

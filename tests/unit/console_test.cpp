@@ -8,8 +8,8 @@
 
 #include "platform/conio.h"
 #include "platform/dos.h"
-#include "platform/video_memory.h"
-#include "platform/video_mode.h"
+#include "platform/pc/display_memory.h"
+#include "platform/pc/video_mode.h"
 #include "tests/unit/sdl_events.h"
 #include "vga/vga.h"
 
@@ -84,14 +84,14 @@ TEST_F(Console, WindowKeysAndEventsAreNoKeystrokes)
 
 TEST_F(Console, ModeSwitchToGraphicsClearsDisplayMemory)
 {
-    pc::video_memory.fill(0x77);
+    pc::display_memory.fill(0x77);
     setmode(0x13);
-    EXPECT_EQ(std::count(pc::video_memory.begin(), pc::video_memory.end(), 0), 65536);
+    EXPECT_EQ(std::count(pc::display_memory.begin(), pc::display_memory.end(), 0), 65536);
 }
 
 TEST_F(Console, UnknownModesAndFunctionsChangeNothing)
 {
-    pc::video_memory.fill(0x77);
+    pc::display_memory.fill(0x77);
     for (const uint16_t ax : {0x0012, 0x0004, 0x0113, 0x0F13}) {
         REGS regs{};
         regs.x.ax = ax;
@@ -102,7 +102,7 @@ TEST_F(Console, UnknownModesAndFunctionsChangeNothing)
     other.x.ax = 0x0013;
     int86(0x21, &other, &other);
 
-    EXPECT_EQ(std::count(pc::video_memory.begin(), pc::video_memory.end(), 0x77), 65536);
+    EXPECT_EQ(std::count(pc::display_memory.begin(), pc::display_memory.end(), 0x77), 65536);
     EXPECT_NE(pc::graphics_screen(), nullptr);
 }
 
@@ -128,9 +128,9 @@ TEST(TextMode, EndsTheGraphicsScreen)
 
 TEST(DisplayMemory, EcranIsTheStartOfTheWindowAtA000)
 {
-    EXPECT_EQ(reinterpret_cast<uint8_t *>(ecran), pc::video_memory.data());
-    EXPECT_EQ(static_cast<uint8_t *>(MK_FP(0xA000, 0xFFFF)), pc::video_memory.data() + 0xFFFF);
-    EXPECT_EQ(static_cast<uint8_t *>(MK_FP(0xA800, 0x0010)), pc::video_memory.data() + 0x8010);
+    EXPECT_EQ(reinterpret_cast<uint8_t *>(ecran), pc::display_memory.data());
+    EXPECT_EQ(static_cast<uint8_t *>(MK_FP(0xA000, 0xFFFF)), pc::display_memory.data() + 0xFFFF);
+    EXPECT_EQ(static_cast<uint8_t *>(MK_FP(0xA800, 0x0010)), pc::display_memory.data() + 0x8010);
     EXPECT_EQ(MK_FP(0xB800, 0), nullptr);
     EXPECT_EQ(MK_FP(0x9FFF, 0x000F), nullptr);
 }

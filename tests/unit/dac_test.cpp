@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/conio.h"
-#include "platform/dac.h"
+#include "platform/pc/dac.h"
 #include "vga/vga.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pictures/pictures.h"
-#include "platform/dac.h"
+#include "platform/pc/dac.h"
 #include "tests/picture_bytes.h"
 #include "tests/unit/temp_folder.h"
 

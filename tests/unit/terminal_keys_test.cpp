@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_buffer.h"
-#include "platform/terminal_keys.h"
+#include "platform/pc/key_buffer.h"
+#include "platform/terminal/keys.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class TerminalBytes : public ::testing::TestWithParam<BytesCase> {};
 // Whole, as one read brings them, with no wait for more.
 TEST_P(TerminalBytes, GiveTheKeystrokesAtOnce)
 {
-    pc::TerminalKeys decoder;
+    pc::terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed(GetParam().bytes, keys);
     EXPECT_FALSE(decoder.incomplete());
@@ -44,7 +44,7 @@ TEST_P(TerminalBytes, GiveTheKeystrokesAtOnce)
 // A byte a read, as a slow line may bring them.
 TEST_P(TerminalBytes, GiveTheSameKeystrokesByteByByte)
 {
-    pc::TerminalKeys decoder;
+    pc::terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     for (const char byte : GetParam().bytes)
         decoder.feed(std::string(1, byte), keys);
@@ -112,7 +112,7 @@ class CutShort : public ::testing::TestWithParam<TimeoutCase> {};
 
 TEST_P(CutShort, WaitsThenTakesTheKeysOneByOne)
 {
-    pc::TerminalKeys decoder;
+    pc::terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed(GetParam().bytes, keys);
     EXPECT_TRUE(decoder.incomplete());
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
 {
-    pc::TerminalKeys decoder;
+    pc::terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed("\033", keys);
     decoder.timeout(keys);

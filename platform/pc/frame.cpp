@@ -1,0 +1,28 @@
+#include "platform/pc/frame.h"
+
+#include <cstddef>
+
+#include "platform/pc/display_memory.h"
+
+namespace pc {
+
+Frame::Frame()
+{
+    for (int index = 0; index < Dac::register_count; ++index)
+        colours_[static_cast<std::size_t>(index)] = dac.colour8(static_cast<uint8_t>(index));
+}
+
+Rgb Frame::pixel(int x, int y) const
+{
+    return colours_[display_memory[static_cast<std::size_t>(y * screen_width + x)]];
+}
+
+void Frame::sample_row(int row, int rows, std::span<Rgb> line) const
+{
+    const auto columns = static_cast<int>(line.size());
+    const int y = row * screen_height / rows;
+    for (int column = 0; column < columns; ++column)
+        line[static_cast<std::size_t>(column)] = pixel(column * screen_width / columns, y);
+}
+
+} // namespace pc

@@ -1,0 +1,53 @@
+// Waiting on file descriptors without losing a signal. The signals that
+// end or change a wait are held back except inside the wait itself, so one
+// that comes between a look at what is pending and the wait still wakes it;
+// handlers installed for the wait give way to the previous ones after it.
+#ifndef PLATFORM_PC_SIGNAL_WAIT_H
+#define PLATFORM_PC_SIGNAL_WAIT_H
+
+#include <csignal>
+#include <initializer_list>
+#include <poll.h>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace pc {
+
+// Handlers for some signals, and the previous ones again when it goes.
+class SignalHandlers {
+public:
+    SignalHandlers(std::initializer_list<int> signals, void (*handler)(int), int flags = 0);
+    SignalHandlers(const SignalHandlers &) = delete;
+    SignalHandlers &operator=(const SignalHandlers &) = delete;
+    ~SignalHandlers();
+
+private:
+    std::vector<std::pair<int, struct sigaction>> previous_;
+};
+
+class SignalWait {
+public:
+    struct Signal {
+        int number;
+        void (*handler)(int); // null: whatever handles it already stays
+    };
+
+    explicit SignalWait(std::initializer_list<Signal> signals);
+    SignalWait(const SignalWait &) = delete;
+    SignalWait &operator=(const SignalWait &) = delete;
+    // The previous handlers first, then the previous mask.
+    ~SignalWait();
+
+    // ppoll under the mask from before: the only place where the held
+    // signals are let through. Its result, with errno as ppoll left it.
+    int poll(std::span<pollfd> descriptors, const timespec *timeout) const;
+
+private:
+    sigset_t previous_mask_{};
+    std::vector<std::pair<int, struct sigaction>> previous_actions_;
+};
+
+} // namespace pc
+
+#endif

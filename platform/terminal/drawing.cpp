@@ -1,0 +1,201 @@
+#include "platform/terminal/drawing.h"
+
+#include <chafa.h>
+#include <string_view>
+
+#include "platform/pc/frame.h"
+
+namespace pc::terminal {
+
+namespace {
+
+// A cell's shape where the terminal does not tell it: twice as tall as wide.
+constexpr int assumed_cell_width = 1;
+constexpr int assumed_cell_height = 2;
+
+// How many pixels chafa works with for one cell of symbols: with each half
+// block a uniform 8 × 4 pixels, its scaling keeps every colour as it is.
+constexpr int symbol_cell_width = 8;
+constexpr int symbol_cell_height = 8;
+
+constexpr int sixel_band = 6;
+
+std::string_view black_background(ColourDepth depth)
+{
+    switch (depth) {
+    case ColourDepth::direct:
+        return "\033[0;48;2;0;0;0m";
+    case ColourDepth::indexed_256:
+        return "\033[0;48;5;16m";
+    case ColourDepth::indexed_16:
+        break;
+    }
+    return "\033[0;40m";
+}
+
+// The colours of half blocks are the terminal's text colours; a picture of
+// pixels brings its own, whatever the text can have.
+ChafaCanvasMode canvas_mode(PictureKind kind, ColourDepth depth)
+{
+    if (kind != PictureKind::half_blocks)
+        return CHAFA_CANVAS_MODE_TRUECOLOR;
+    switch (depth) {
+    case ColourDepth::direct:
+        return CHAFA_CANVAS_MODE_TRUECOLOR;
+    case ColourDepth::indexed_256:
+        // The 16 colours that terminals let users change are left out.
+        return CHAFA_CANVAS_MODE_INDEXED_240;
+    case ColourDepth::indexed_16:
+        break;
+    }
+    return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+std::string cursor_to(int column, int row)
+{
+    return "\033[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+} // namespace
+
+Area cell_area(const TerminalSize &size)
+{
+    const bool pixels_known = size.pixel_width > 0 && size.pixel_height > 0;
+    const int cell_width = pixels_known ? size.pixel_width / size.columns : assumed_cell_width;
+    const int cell_height = pixels_known ? size.pixel_height / size.rows : assumed_cell_height;
+    const Area area = screen_area(size.columns * cell_width, size.rows * cell_height);
+    const int columns = area.width / cell_width;
+    const int rows = area.height / cell_height;
+    return {(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
+}
+
+Area cell_area(const TerminalSize &size, PictureKind kind)
+{
+    if (kind == PictureKind::half_blocks || size.rows < 2)
+        return cell_area(size);
+    TerminalSize above_last_row = size;
+    above_last_row.rows = size.rows - 1;
+    above_last_row.pixel_height = size.pixel_height - size.pixel_height / size.rows;
+    return cell_area(above_last_row);
+}
+
+std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height)
+{
+    const Frame frame;
+    const int width = columns * block_width;
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows * block_height) * 4);
+    std::vector<Rgb> line(static_cast<std::size_t>(columns));
+    for (int row = 0; row < rows; ++row) {
+        frame.sample_row(row, rows, line);
+        for (int dy = 0; dy < block_height; ++dy) {
+            std::size_t at = static_cast<std::size_t>((row * block_height + dy) * width) * 4;
+            for (const Rgb &colour : line)
+                for (int dx = 0; dx < block_width; ++dx) {
+                    pixels[at++] = colour.r;
+                    pixels[at++] = colour.g;
+                    pixels[at++] = colour.b;
+                    pixels[at++] = 0xFF;
+                }
+        }
+    }
+    return pixels;
+}
+
+Drawing::Drawing(char **environment)
+    : info_(chafa_term_db_detect(chafa_term_db_get_default(), environment)),
+      kitty_(chafa_term_info_have_seq(info_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1) != FALSE),
+      sixels_(chafa_term_info_have_seq(info_, CHAFA_TERM_SEQ_BEGIN_SIXELS) != FALSE),
+      depth_(chafa_term_info_have_seq(info_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT) != FALSE ? ColourDepth::direct
+             : chafa_term_info_have_seq(info_, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256) != FALSE
+                 ? ColourDepth::indexed_256
+                 : ColourDepth::indexed_16)
+{
+}
+
+Drawing::~Drawing() { chafa_term_info_unref(info_); }
+
+PictureKind Drawing::kind(const TerminalSize &size) const
+{
+    // Pictures of pixels need the cells' size to cover whole cells.
+    if (size.pixel_width <= 0 || size.pixel_height <= 0)
+        return PictureKind::half_blocks;
+    if (kitty_)
+        return PictureKind::kitty;
+    if (sixels_)
+        return PictureKind::sixels;
+    return PictureKind::half_blocks;
+}
+
+std::string Drawing::draw(const TerminalSize &size) const
+{
+    std::string bytes(black_background(depth_));
+    bytes += "\033[2J";
+    const PictureKind picture_kind = kind(size);
+    const Area area = cell_area(size, picture_kind);
+    if (area.width <= 0 || area.height <= 0)
+        return bytes;
+
+    ChafaCanvasConfig *config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, area.width, area.height);
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(picture_kind, depth_));
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    ChafaSymbolMap *symbols = nullptr;
+    if (picture_kind == PictureKind::half_blocks) {
+        chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+        symbols = chafa_symbol_map_new();
+        chafa_symbol_map_add_by_tags(symbols, CHAFA_SYMBOL_TAG_VHALF);
+        chafa_canvas_config_set_symbol_map(config, symbols);
+        width = area.width * symbol_cell_width;
+        height = area.height * symbol_cell_height;
+        pixels = screen_pixels(area.width, area.height * 2, symbol_cell_width, symbol_cell_height / 2);
+    } else {
+        const int cell_width = size.pixel_width / size.columns;
+        const int cell_height = size.pixel_height / size.rows;
+        chafa_canvas_config_set_pixel_mode(
+            config, picture_kind == PictureKind::kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
+        chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+        width = area.width * cell_width;
+        height = area.height * cell_height;
+        // Sixels come in bands of six rows, and libchafa scales a picture
+        // to whole bands, blending its rows: it gets whole bands.
+        if (picture_kind == PictureKind::sixels)
+            height -= height % sixel_band;
+        pixels = screen_pixels(width, height, 1, 1);
+    }
+
+    ChafaCanvas *canvas = chafa_canvas_new(config);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width, height, width * 4);
+    GString *printed = chafa_canvas_print(canvas, info_);
+    const std::string_view text(printed->str, printed->len);
+
+    // Row by row from the area's corner: chafa's lines know nothing of it.
+    int row = area.y;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!line.empty()) {
+            bytes += cursor_to(area.x, row);
+            bytes += line;
+        }
+        ++row;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    bytes += "\033[0m";
+
+    g_string_free(printed, TRUE);
+    chafa_canvas_unref(canvas);
+    if (symbols != nullptr)
+        chafa_symbol_map_unref(symbols);
+    chafa_canvas_config_unref(config);
+    return bytes;
+}
+
+} // namespace pc::terminal

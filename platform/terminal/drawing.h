@@ -1,0 +1,68 @@
+// The graphics screen drawn as a terminal can show it, with libchafa: kitty
+// images or sixels where the terminal has them and tells its cells' size in
+// pixels, otherwise half blocks in 24-bit, 256 or 16 colours. The screen
+// fills the largest 4:3 area of the terminal, centred, on black.
+#ifndef PLATFORM_TERMINAL_DRAWING_H
+#define PLATFORM_TERMINAL_DRAWING_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen_geometry.h"
+
+struct ChafaTermInfo;
+
+namespace pc::terminal {
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+    int pixel_width = 0; // 0 where the terminal does not say
+    int pixel_height = 0;
+};
+
+// Where the screen goes, in whole cells.
+Area cell_area(const TerminalSize &size);
+
+enum class PictureKind { kitty, sixels, half_blocks };
+
+// Where a picture of `kind` goes. Terminals move the cursor below a picture
+// of pixels, and scroll the screen where that is past the last row (kitty,
+// where the cursor wraps after a picture that reaches the last column): so
+// such a picture keeps off the last row.
+Area cell_area(const TerminalSize &size, PictureKind kind);
+
+// Display memory as the DAC colours it, in RGBA: a grid of `columns` by
+// `rows` samples of the screen, nearest-neighbour, each drawn as a block of
+// `block_width` by `block_height` pixels.
+std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height);
+
+enum class ColourDepth { direct, indexed_256, indexed_16 };
+
+class Drawing {
+public:
+    // What the terminal can show, from the environment (TERM, COLORTERM,
+    // and the like): `environment` as `environ` holds it.
+    explicit Drawing(char **environment);
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+    ~Drawing();
+
+    // The bytes that draw the screen on a terminal of `size`, from a clear
+    // black page.
+    std::string draw(const TerminalSize &size) const;
+
+    [[nodiscard]] PictureKind kind(const TerminalSize &size) const;
+    [[nodiscard]] ColourDepth depth() const { return depth_; }
+
+private:
+    ChafaTermInfo *info_;
+    bool kitty_;
+    bool sixels_;
+    ColourDepth depth_;
+};
+
+} // namespace pc::terminal
+
+#endif

@@ -1,0 +1,224 @@
+#include "platform/terminal/keys.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/pc/code_page_437.h"
+#include "platform/pc/key_codes.h"
+
+namespace pc::terminal {
+
+namespace {
+
+constexpr char escape = '\033';
+
+// What the front of the pending bytes makes: how many bytes it takes and
+// the keystrokes they give (none for a sequence that means no PC key).
+// Nothing while it may still be the start of something longer.
+struct Decoded {
+    std::size_t length;
+    std::vector<Keystroke> keystrokes;
+};
+
+// ESC [ … with a parameter beyond this is no key.
+constexpr std::size_t longest_sequence = 32;
+
+// The modifier parameter of xterm's sequences (ESC [ 1 ; m X): 1 plus a sum
+// of 1 for Shift, 2 for Alt, 4 for Ctrl and 8 for Meta.
+Shifts shifts_of(int parameter)
+{
+    const int bits = parameter > 1 ? parameter - 1 : 0;
+    return {(bits & 1) != 0, (bits & 4) != 0, (bits & 10) != 0};
+}
+
+std::optional<PcKey> key_for_final(char final)
+{
+    switch (final) {
+    case 'A': return PcKey::up;
+    case 'B': return PcKey::down;
+    case 'C': return PcKey::right;
+    case 'D': return PcKey::left;
+    case 'H': return PcKey::home;
+    case 'F': return PcKey::end;
+    case 'P': return PcKey::f1;
+    case 'Q': return PcKey::f2;
+    case 'R': return PcKey::f3;
+    case 'S': return PcKey::f4;
+    default: return std::nullopt;
+    }
+}
+
+// ESC [ n ~, as VT220 and xterm number their editing and function keys.
+std::optional<PcKey> key_for_number(int number)
+{
+    switch (number) {
+    case 1: case 7: return PcKey::home;
+    case 2: return PcKey::insert;
+    case 3: return PcKey::del;
+    case 4: case 8: return PcKey::end;
+    case 5: return PcKey::page_up;
+    case 6: return PcKey::page_down;
+    case 11: return PcKey::f1;
+    case 12: return PcKey::f2;
+    case 13: return PcKey::f3;
+    case 14: return PcKey::f4;
+    case 15: return PcKey::f5;
+    case 17: return PcKey::f6;
+    case 18: return PcKey::f7;
+    case 19: return PcKey::f8;
+    case 20: return PcKey::f9;
+    case 21: return PcKey::f10;
+    case 23: return PcKey::f11;
+    case 24: return PcKey::f12;
+    default: return std::nullopt;
+    }
+}
+
+std::vector<int> numbers(std::string_view parameters)
+{
+    std::vector<int> result{0};
+    for (const char c : parameters) {
+        if (c == ';')
+            result.push_back(0);
+        else if (c >= '0' && c <= '9' && result.back() < 1000)
+            result.back() = result.back() * 10 + (c - '0');
+    }
+    return result;
+}
+
+// The key of a whole control sequence: ESC [, its parameters and `final`.
+std::vector<Keystroke> control_sequence_key(std::string_view parameters, char final)
+{
+    // Private sequences (mouse, focus and the like) are no keys.
+    if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';'))
+        return {};
+    const std::vector<int> n = numbers(parameters);
+    const Shifts shifts = shifts_of(n.size() > 1 ? n[1] : 1);
+    if (final == 'Z')
+        return {pc_keystroke(PcKey::tab, {.shift = true})};
+    std::optional<PcKey> key = final == '~' ? key_for_number(n[0]) : key_for_final(final);
+    if (!key)
+        return {};
+    return {pc_keystroke(*key, shifts)};
+}
+
+std::optional<Decoded> decode_control_sequence(std::string_view bytes)
+{
+    // The Linux console's F1 to F5: ESC [ [ A … E.
+    if (bytes.size() >= 3 && bytes[2] == '[') {
+        if (bytes.size() < 4)
+            return std::nullopt;
+        constexpr std::array<PcKey, 5> keys{PcKey::f1, PcKey::f2, PcKey::f3, PcKey::f4, PcKey::f5};
+        if (bytes[3] >= 'A' && bytes[3] <= 'E')
+            return Decoded{4, {pc_keystroke(keys[static_cast<std::size_t>(bytes[3] - 'A')])}};
+        return Decoded{4, {}};
+    }
+    for (std::size_t i = 2; i < bytes.size() && i < longest_sequence; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x40 && c <= 0x7E)
+            return Decoded{i + 1, control_sequence_key(bytes.substr(2, i - 2), static_cast<char>(c))};
+        if (c < 0x20 || c > 0x3F)
+            return Decoded{1, {pc_keystroke(PcKey::escape)}}; // not a sequence after all
+    }
+    if (bytes.size() >= longest_sequence)
+        return Decoded{1, {pc_keystroke(PcKey::escape)}};
+    return std::nullopt;
+}
+
+std::optional<Decoded> decode_escape(std::string_view bytes)
+{
+    if (bytes.size() < 2)
+        return std::nullopt;
+    const char next = bytes[1];
+    if (next == '[')
+        return decode_control_sequence(bytes);
+    if (next == 'O') {
+        // ESC O X: cursor and F1–F4 keys in the terminal's other key mode.
+        if (bytes.size() < 3)
+            return std::nullopt;
+        if (bytes[2] == 'M')
+            return Decoded{3, {pc_keystroke(PcKey::enter)}}; // keypad Enter
+        const std::optional<PcKey> key = key_for_final(bytes[2]);
+        if (key)
+            return Decoded{3, {pc_keystroke(*key)}};
+        return Decoded{3, {}};
+    }
+    // Meta sends Alt+key as Escape and the key.
+    const char lower = next >= 'A' && next <= 'Z' ? static_cast<char>(next - 'A' + 'a') : next;
+    if (const std::optional<Keystroke> alt = alt_keystroke(lower))
+        return Decoded{2, {*alt}};
+    return Decoded{1, {pc_keystroke(PcKey::escape)}};
+}
+
+std::size_t utf8_length(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 1; // not the start of a character
+}
+
+std::optional<Decoded> decode_utf8(std::string_view bytes)
+{
+    const std::size_t length = utf8_length(static_cast<unsigned char>(bytes[0]));
+    if (length == 1)
+        return Decoded{1, {character_key('?')}};
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == bytes.size())
+            return std::nullopt;
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
+            return Decoded{i, {character_key('?')}};
+    }
+    std::vector<Keystroke> keystrokes;
+    for (const uint8_t character : cp437_from_utf8(bytes.substr(0, length)))
+        keystrokes.push_back(character_key(character));
+    return Decoded{length, keystrokes};
+}
+
+std::optional<Decoded> decode_front(std::string_view bytes)
+{
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    if (first == static_cast<unsigned char>(escape))
+        return decode_escape(bytes);
+    if (first >= 0x80)
+        return decode_utf8(bytes);
+    // The Backspace key sends DEL.
+    if (first == 0x7F)
+        return Decoded{1, {pc_keystroke(PcKey::backspace)}};
+    return Decoded{1, {character_key(first)}};
+}
+
+} // namespace
+
+void KeyDecoder::feed(std::string_view bytes, KeyBuffer &keys)
+{
+    pending_.append(bytes);
+    decode(keys, false);
+}
+
+void KeyDecoder::timeout(KeyBuffer &keys) { decode(keys, true); }
+
+void KeyDecoder::decode(KeyBuffer &keys, bool at_end)
+{
+    while (!pending_.empty()) {
+        std::optional<Decoded> decoded = decode_front(pending_);
+        if (!decoded) {
+            if (!at_end)
+                return;
+            // Cut short: its first byte alone, then the rest anew.
+            decoded = pending_[0] == escape ? Decoded{1, {pc_keystroke(PcKey::escape)}}
+                                            : Decoded{pending_.size(), {character_key('?')}};
+        }
+        for (const Keystroke keystroke : decoded->keystrokes)
+            keys.push(keystroke);
+        pending_.erase(0, decoded->length);
+    }
+}
+
+} // namespace pc::terminal

@@ -1,0 +1,43 @@
+// PC keystrokes from the bytes that a terminal in raw mode sends: one
+// character per keystroke, UTF-8 in code page 437, and the escape sequences
+// of cursor, editing and function keys as DOS's extended codes. Escape alone
+// is told from the start of a sequence by the time that follows it.
+#ifndef PLATFORM_TERMINAL_KEYS_H
+#define PLATFORM_TERMINAL_KEYS_H
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/key_buffer.h"
+
+namespace pc::terminal {
+
+class KeyDecoder {
+public:
+    // A sequence that has not gone on within this long after its last byte
+    // was keys typed one by one (Escape, then what followed it).
+    static constexpr std::chrono::milliseconds sequence_time{50};
+
+    // Bytes as they came from the terminal; whole keystrokes go to `keys`.
+    void feed(std::string_view bytes, KeyBuffer &keys);
+
+    // The bytes fed so far end inside what may be an escape sequence or a
+    // UTF-8 character.
+    [[nodiscard]] bool incomplete() const { return !pending_.empty(); }
+
+    // Nothing more came within sequence_time: what is pending is taken as
+    // keys typed one by one.
+    void timeout(KeyBuffer &keys);
+
+private:
+    // Takes whole keystrokes off the front of pending_; with `at_end`, also
+    // what could still have been the start of a longer one.
+    void decode(KeyBuffer &keys, bool at_end);
+
+    std::string pending_;
+};
+
+} // namespace pc::terminal
+
+#endif

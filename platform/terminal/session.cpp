@@ -1,0 +1,96 @@
+#include "platform/terminal/session.h"
+
+#include <cerrno>
+#include <csignal>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pc::terminal {
+
+namespace {
+
+constexpr std::string_view enter_sequence = "\033[?1049h\033[?25l\033[2J";
+constexpr std::string_view leave_sequence = "\033[0m\033[2J\033[?25h\033[?1049l";
+
+// What a signal handler needs to give the terminal back: plain data, set
+// before any handler can run.
+struct Saved {
+    termios modes{};
+    int input = -1;
+    int output = -1;
+    volatile sig_atomic_t active = 0;
+};
+Saved saved;
+
+// The signals that end the process where they strike, with no way back to
+// the show's own ending.
+
+bool write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Only async-signal-safe calls: a handler runs it.
+void give_back()
+{
+    if (saved.active == 0)
+        return;
+    saved.active = 0;
+    write_all(saved.output, leave_sequence);
+    tcsetattr(saved.input, TCSANOW, &saved.modes);
+}
+
+void on_fatal_signal(int number)
+{
+    give_back();
+    // The signal again, as it would have ended the process.
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+} // namespace
+
+std::unique_ptr<Session> Session::open(int input, int output)
+{
+    termios modes{};
+    if (tcgetattr(input, &modes) != 0)
+        return nullptr;
+    saved.modes = modes;
+    saved.input = input;
+    saved.output = output;
+    auto session = std::unique_ptr<Session>(new Session(input, output));
+
+    // Raw keys: no echo, no line editing, no signals from Ctrl-C or Ctrl-Z,
+    // no flow control, bytes as they come. Output stays as it was.
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    saved.active = 1;
+    tcsetattr(input, TCSANOW, &modes);
+    write_all(output, enter_sequence);
+    return session;
+}
+
+Session::Session(int input, int output)
+    : input_(input), output_(output),
+      fatal_handlers_({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS}, on_fatal_signal,
+                      SA_RESETHAND)
+{
+}
+
+// The previous handlers of the fatal signals come back after this.
+Session::~Session() { give_back(); }
+
+bool Session::write(std::string_view bytes) const { return write_all(output_, bytes); }
+
+} // namespace pc::terminal

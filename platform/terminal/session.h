@@ -1,0 +1,41 @@
+// The terminal while it is the graphics screen: its alternate screen, the
+// cursor hidden, keys read raw (no echo, no line editing, Ctrl-C a
+// character as under DOS). However the process ends, even by a signal that
+// kills it, the terminal is given back as it was found.
+#ifndef PLATFORM_TERMINAL_SESSION_H
+#define PLATFORM_TERMINAL_SESSION_H
+
+#include <memory>
+#include <string_view>
+
+#include "platform/pc/signal_wait.h"
+
+namespace pc::terminal {
+
+class Session {
+public:
+    // Nothing when `input` is no terminal whose modes can be set.
+    static std::unique_ptr<Session> open(int input, int output);
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session();
+
+    // Writes all of `bytes` to the terminal; false if it is gone.
+    bool write(std::string_view bytes) const;
+
+    [[nodiscard]] int input() const { return input_; }
+    [[nodiscard]] int output() const { return output_; }
+
+private:
+    Session(int input, int output);
+
+    int input_;
+    int output_;
+    // The signals that end the process where they strike, with no way back
+    // to the show's own ending: the terminal is given back first.
+    SignalHandlers fatal_handlers_;
+};
+
+} // namespace pc::terminal
+
+#endif

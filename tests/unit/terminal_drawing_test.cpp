@@ -1,0 +1,128 @@
+// How the screen is laid out and drawn in a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/pc/dac.h"
+#include "platform/terminal/drawing.h"
+#include "platform/pc/display_memory.h"
+
+namespace {
+
+struct AreaCase {
+    const char *name;
+    pc::terminal::TerminalSize size;
+    pc::Area cells;
+};
+
+void PrintTo(const AreaCase &c, std::ostream *out) { *out << c.name; }
+
+class CellArea : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(CellArea, IsTheLargest4By3AreaCentred)
+{
+    EXPECT_EQ(pc::terminal::cell_area(GetParam().size), GetParam().cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CellArea,
+    ::testing::Values(
+        // Cells twice as tall as wide where the terminal does not say: 80 × 24
+        // cells are 80 × 48 squares, whose 4:3 part is 64 × 48.
+        AreaCase{"wide_terminal", {80, 24, 0, 0}, {8, 0, 64, 24}},
+        AreaCase{"tall_terminal", {80, 60, 0, 0}, {0, 15, 80, 30}},
+        AreaCase{"exactly_4_by_3", {160, 60, 0, 0}, {0, 0, 160, 60}},
+        // 10 × 20 pixel cells: 100 × 30 cells are 1000 × 600 pixels, whose
+        // 4:3 part is 800 × 600, 80 cells wide.
+        AreaCase{"cells_of_known_size", {100, 30, 1000, 600}, {10, 0, 80, 30}},
+        // Square cells: 100 × 50 cells of 8 × 8 pixels are 800 × 400; the
+        // 4:3 part is 533 × 400, 66 cells wide.
+        AreaCase{"square_cells", {100, 50, 800, 400}, {17, 0, 66, 50}},
+        AreaCase{"one_cell", {1, 1, 0, 0}, {0, 0, 1, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
+{
+    // 100 × 30 cells of 10 × 20 pixels: half blocks take all 30 rows; a
+    // picture of pixels the 29 above the last, 1000 × 580 pixels, whose 4:3
+    // part is 773 × 580, 77 cells wide.
+    const pc::terminal::TerminalSize size{100, 30, 1000, 600};
+    EXPECT_EQ(pc::terminal::cell_area(size, pc::terminal::PictureKind::half_blocks), (pc::Area{10, 0, 80, 30}));
+    EXPECT_EQ(pc::terminal::cell_area(size, pc::terminal::PictureKind::kitty), (pc::Area{11, 0, 77, 29}));
+    EXPECT_EQ(pc::terminal::cell_area(size, pc::terminal::PictureKind::sixels), (pc::Area{11, 0, 77, 29}));
+    // With rows to spare, centred in the rows above the last: 30 of 39.
+    const pc::terminal::TerminalSize tall{80, 40, 640, 640};
+    EXPECT_EQ(pc::terminal::cell_area(tall, pc::terminal::PictureKind::kitty), (pc::Area{0, 4, 80, 30}));
+    // A terminal of one row has no row to spare.
+    EXPECT_EQ(pc::terminal::cell_area({4, 1, 40, 20}, pc::terminal::PictureKind::sixels), pc::terminal::cell_area({4, 1, 40, 20}));
+}
+
+TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
+{
+    // Every pixel's index tells its place: column x in red, row y in green.
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x)
+            pc::display_memory[static_cast<std::size_t>(y * pc::screen_width + x)] =
+                static_cast<uint8_t>((x / 40) * 16 + y / 25);
+    for (int index = 0; index < pc::Dac::register_count; ++index) {
+        pc::dac.set_write_index(static_cast<uint8_t>(index));
+        pc::dac.write_data(static_cast<uint8_t>(index / 16 * 4));
+        pc::dac.write_data(static_cast<uint8_t>(index % 16 * 4));
+        pc::dac.write_data(63);
+    }
+
+    const int columns = 8, rows = 8, block_width = 3, block_height = 2;
+    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(columns, rows, block_width, block_height);
+    ASSERT_EQ(pixels.size(), std::size_t{columns * block_width} * (rows * block_height) * 4);
+    for (int py = 0; py < rows * block_height; ++py)
+        for (int px = 0; px < columns * block_width; ++px) {
+            // Sample (c, r) shows screen pixel (c × 320 / 8, r × 200 / 8).
+            const int column = px / block_width, row = py / block_height;
+            const std::size_t at = (static_cast<std::size_t>(py) * columns * block_width + px) * 4;
+            EXPECT_EQ(pixels[at], pc::Dac::to_8bit(static_cast<uint8_t>(column * 4))) << px << "," << py;
+            EXPECT_EQ(pixels[at + 1], pc::Dac::to_8bit(static_cast<uint8_t>(row * 4))) << px << "," << py;
+            EXPECT_EQ(pixels[at + 2], 255);
+            EXPECT_EQ(pixels[at + 3], 255);
+        }
+}
+
+struct TermCase {
+    const char *name;
+    std::vector<std::string> environment;
+    pc::terminal::PictureKind with_pixel_size;
+    pc::terminal::ColourDepth depth;
+};
+
+void PrintTo(const TermCase &c, std::ostream *out) { *out << c.name; }
+
+class TerminalKinds : public ::testing::TestWithParam<TermCase> {};
+
+// What the environment says of the terminal chooses how to draw; pictures of
+// pixels only where the terminal tells the size of its cells.
+TEST_P(TerminalKinds, ChooseTheBestTheTerminalHas)
+{
+    std::vector<std::string> variables = GetParam().environment;
+    std::vector<char *> environment;
+    for (std::string &variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+
+    const pc::terminal::Drawing picture(environment.data());
+    EXPECT_EQ(picture.kind({100, 30, 1000, 600}), GetParam().with_pixel_size);
+    EXPECT_EQ(picture.kind({100, 30, 0, 0}), pc::terminal::PictureKind::half_blocks);
+    EXPECT_EQ(picture.depth(), GetParam().depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalKinds,
+    ::testing::Values(
+        TermCase{"kitty", {"TERM=xterm-kitty"}, pc::terminal::PictureKind::kitty, pc::terminal::ColourDepth::direct},
+        TermCase{"mlterm_has_sixels", {"TERM=mlterm"}, pc::terminal::PictureKind::sixels, pc::terminal::ColourDepth::indexed_256},
+        TermCase{"tmux_truecolor", {"TERM=tmux-256color", "COLORTERM=truecolor"}, pc::terminal::PictureKind::half_blocks,
+                 pc::terminal::ColourDepth::direct},
+        TermCase{"tmux", {"TERM=tmux-256color"}, pc::terminal::PictureKind::half_blocks, pc::terminal::ColourDepth::indexed_256},
+        TermCase{"linux_console", {"TERM=linux"}, pc::terminal::PictureKind::half_blocks, pc::terminal::ColourDepth::indexed_16}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
