@@ -1,0 +1,47 @@
+// Dead keys and the Compose key, through xkbcommon's compose module and the
+// locale's Compose table. The table takes some milliseconds to read: it is
+// loaded when the first dead key or Compose key is pressed, not before, so
+// that a show nobody types accents in pays nothing for it.
+#ifndef PLATFORM_XKB_COMPOSE_H
+#define PLATFORM_XKB_COMPOSE_H
+
+#include <string>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace pc::xkb {
+
+class Compose {
+public:
+    Compose() = default;
+    Compose(const Compose &) = delete;
+    Compose &operator=(const Compose &) = delete;
+    ~Compose();
+
+    enum class Result {
+        not_composing, // the key is the key itself
+        composing,     // part of a sequence: nothing yet
+        composed,      // a sequence ended: `text` is what it types
+        cancelled,     // a sequence that the table does not know: nothing
+    };
+
+    // The keysym of a key pressed: whether it is part of a sequence.
+    Result feed(xkb_context *context, xkb_keysym_t keysym, std::string &text);
+
+    // The table and the state, once loaded (for the tests).
+    [[nodiscard]] bool loaded() const { return state_ != nullptr; }
+
+    // Keysyms that start a sequence.
+    static bool starts_sequence(xkb_keysym_t keysym);
+
+private:
+    bool load(xkb_context *context);
+
+    xkb_compose_table *table_ = nullptr;
+    xkb_compose_state *state_ = nullptr;
+    bool failed_ = false; // no table for the locale: dead keys stay keys
+};
+
+} // namespace pc::xkb
+
+#endif

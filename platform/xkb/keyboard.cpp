@@ -1,0 +1,230 @@
+#include "platform/xkb/keyboard.h"
+
+#include <array>
+#include <string>
+#include <utility>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "platform/pc/code_page_437.h"
+#include "platform/pc/key_codes.h"
+
+namespace pc::xkb {
+
+namespace {
+
+// The keys that DOS knows by code, by their keysyms; the keypad's without
+// Num Lock among them, which is what xkbcommon gives for them then.
+constexpr auto pc_keys = std::to_array<std::pair<xkb_keysym_t, PcKey>>({
+    {XKB_KEY_Return, PcKey::enter},      {XKB_KEY_KP_Enter, PcKey::enter},
+    {XKB_KEY_Escape, PcKey::escape},     {XKB_KEY_BackSpace, PcKey::backspace},
+    {XKB_KEY_Tab, PcKey::tab},           {XKB_KEY_ISO_Left_Tab, PcKey::tab},
+    {XKB_KEY_Up, PcKey::up},             {XKB_KEY_KP_Up, PcKey::up},
+    {XKB_KEY_Down, PcKey::down},         {XKB_KEY_KP_Down, PcKey::down},
+    {XKB_KEY_Left, PcKey::left},         {XKB_KEY_KP_Left, PcKey::left},
+    {XKB_KEY_Right, PcKey::right},       {XKB_KEY_KP_Right, PcKey::right},
+    {XKB_KEY_Home, PcKey::home},         {XKB_KEY_KP_Home, PcKey::home},
+    {XKB_KEY_End, PcKey::end},           {XKB_KEY_KP_End, PcKey::end},
+    {XKB_KEY_Prior, PcKey::page_up},     {XKB_KEY_KP_Prior, PcKey::page_up},
+    {XKB_KEY_Next, PcKey::page_down},    {XKB_KEY_KP_Next, PcKey::page_down},
+    {XKB_KEY_Insert, PcKey::insert},     {XKB_KEY_KP_Insert, PcKey::insert},
+    {XKB_KEY_Delete, PcKey::del},        {XKB_KEY_KP_Delete, PcKey::del},
+    {XKB_KEY_F1, PcKey::f1},             {XKB_KEY_F2, PcKey::f2},
+    {XKB_KEY_F3, PcKey::f3},             {XKB_KEY_F4, PcKey::f4},
+    {XKB_KEY_F5, PcKey::f5},             {XKB_KEY_F6, PcKey::f6},
+    {XKB_KEY_F7, PcKey::f7},             {XKB_KEY_F8, PcKey::f8},
+    {XKB_KEY_F9, PcKey::f9},             {XKB_KEY_F10, PcKey::f10},
+    {XKB_KEY_F11, PcKey::f11},           {XKB_KEY_F12, PcKey::f12},
+});
+
+std::optional<PcKey> pc_key(xkb_keysym_t keysym)
+{
+    for (const auto &[symbol, key] : pc_keys)
+        if (symbol == keysym)
+            return key;
+    return std::nullopt;
+}
+
+// The letter and digit keys by their place on the keyboard, as XKB names
+// the places: the US keyboard's characters on them.
+struct Place {
+    const char *name;
+    char us;
+};
+constexpr std::array<Place, 36> places{{
+    {"AE01", '1'}, {"AE02", '2'}, {"AE03", '3'}, {"AE04", '4'}, {"AE05", '5'}, {"AE06", '6'},
+    {"AE07", '7'}, {"AE08", '8'}, {"AE09", '9'}, {"AE10", '0'},
+    {"AD01", 'q'}, {"AD02", 'w'}, {"AD03", 'e'}, {"AD04", 'r'}, {"AD05", 't'}, {"AD06", 'y'},
+    {"AD07", 'u'}, {"AD08", 'i'}, {"AD09", 'o'}, {"AD10", 'p'},
+    {"AC01", 'a'}, {"AC02", 's'}, {"AC03", 'd'}, {"AC04", 'f'}, {"AC05", 'g'}, {"AC06", 'h'},
+    {"AC07", 'j'}, {"AC08", 'k'}, {"AC09", 'l'},
+    {"AB01", 'z'}, {"AB02", 'x'}, {"AB03", 'c'}, {"AB04", 'v'}, {"AB05", 'b'}, {"AB06", 'n'},
+    {"AB07", 'm'},
+}};
+
+std::optional<char> us_character(xkb_keymap *keymap, xkb_keycode_t key)
+{
+    const char *name = xkb_keymap_key_get_name(keymap, key);
+    if (name == nullptr)
+        return std::nullopt;
+    for (const Place &place : places)
+        if (std::string_view(place.name) == name)
+            return place.us;
+    return std::nullopt;
+}
+
+bool push_text(std::string_view utf8, KeyBuffer &keys)
+{
+    bool any = false;
+    for (const uint8_t character : cp437_from_utf8(utf8)) {
+        keys.push(character_key(character));
+        any = true;
+    }
+    return any;
+}
+
+std::string key_text(xkb_state *state, xkb_keycode_t key)
+{
+    const int size = xkb_state_key_get_utf8(state, key, nullptr, 0);
+    if (size <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    xkb_state_key_get_utf8(state, key, text.data(), text.size());
+    text.resize(static_cast<std::size_t>(size));
+    return text;
+}
+
+void no_log(xkb_context * /*context*/, xkb_log_level /*level*/, const char * /*format*/,
+            va_list /*arguments*/)
+{
+}
+
+} // namespace
+
+Context quiet_context(xkb_context_flags flags)
+{
+    Context context(xkb_context_new(flags));
+    if (context)
+        xkb_context_set_log_fn(context.get(), no_log);
+    return context;
+}
+
+Keyboard::Keyboard(xkb_context *context, xkb_keymap *keymap, xkb_state *state, Modifiers modifiers)
+    : context_(xkb_context_ref(context)), keymap_(keymap),
+      state_(state != nullptr ? state : xkb_state_new(keymap)), modifiers_(modifiers)
+{
+}
+
+std::unique_ptr<Keyboard> Keyboard::from_text(xkb_context *context, std::string_view keymap,
+                                              Modifiers modifiers)
+{
+    // xkbcommon wants the text's length without the NUL that Wayland sends.
+    while (!keymap.empty() && keymap.back() == '\0')
+        keymap.remove_suffix(1);
+    xkb_keymap *compiled = xkb_keymap_new_from_buffer(context, keymap.data(), keymap.size(),
+                                                      XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                      XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (compiled == nullptr)
+        return nullptr;
+    return std::make_unique<Keyboard>(context, compiled, nullptr, modifiers);
+}
+
+Keyboard::~Keyboard()
+{
+    xkb_state_unref(state_);
+    xkb_keymap_unref(keymap_);
+    xkb_context_unref(context_);
+}
+
+void Keyboard::replace_keymap(xkb_keymap *keymap, xkb_state *state)
+{
+    xkb_state_unref(state_);
+    xkb_keymap_unref(keymap_);
+    keymap_ = keymap;
+    state_ = state != nullptr ? state : xkb_state_new(keymap);
+}
+
+bool Keyboard::active(const char *modifier) const
+{
+    return xkb_state_mod_name_is_active(state_, modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
+}
+
+Press Keyboard::press(xkb_keycode_t key, KeyBuffer &keys)
+{
+    // The key's meaning in the state before it went down, as xkbcommon
+    // wants it.
+    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state_, key);
+    const Press result = keystrokes(key, keysym, keys);
+    if (modifiers_ == Modifiers::from_keys)
+        xkb_state_update_key(state_, key, XKB_KEY_DOWN);
+    return result;
+}
+
+void Keyboard::release(xkb_keycode_t key)
+{
+    if (modifiers_ == Modifiers::from_keys)
+        xkb_state_update_key(state_, key, XKB_KEY_UP);
+}
+
+void Keyboard::update_modifiers(xkb_mod_mask_t depressed, xkb_mod_mask_t latched,
+                                xkb_mod_mask_t locked, xkb_layout_index_t depressed_layout,
+                                xkb_layout_index_t latched_layout, xkb_layout_index_t locked_layout)
+{
+    xkb_state_update_mask(state_, depressed, latched, locked, depressed_layout, latched_layout,
+                          locked_layout);
+}
+
+bool Keyboard::repeats(xkb_keycode_t key) const
+{
+    return xkb_keymap_key_repeats(keymap_, key) != 0;
+}
+
+Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, KeyBuffer &keys)
+{
+    if (keysym == XKB_KEY_NoSymbol)
+        return Press::nothing;
+    const Shifts shifts{active(XKB_MOD_NAME_SHIFT), active(XKB_MOD_NAME_CTRL), active(XKB_MOD_NAME_ALT)};
+    const std::optional<PcKey> named = pc_key(keysym);
+    if (named == PcKey::enter && shifts.alt)
+        return Press::full_screen;
+
+    // Alt and Ctrl chords are no part of a Compose sequence; a key pressed
+    // in the middle of one is.
+    if (!shifts.alt && !shifts.control) {
+        std::string composed;
+        switch (compose_.feed(context_, keysym, composed)) {
+        case Compose::Result::composing:
+        case Compose::Result::cancelled:
+            return Press::nothing;
+        case Compose::Result::composed:
+            return push_text(composed, keys) ? Press::keystrokes : Press::nothing;
+        case Compose::Result::not_composing:
+            break;
+        }
+    }
+
+    if (named) {
+        keys.push(pc_keystroke(*named, shifts));
+        return Press::keystrokes;
+    }
+    if (shifts.alt) {
+        // Alt+letter is the key, wherever the layout puts its letter.
+        const std::optional<char> us = us_character(keymap_, key);
+        const std::optional<Keystroke> keystroke = us ? alt_keystroke(*us) : std::nullopt;
+        if (!keystroke)
+            return Press::nothing;
+        keys.push(*keystroke);
+        return Press::keystrokes;
+    }
+    if (shifts.control) {
+        // Ctrl+letter by the layout's letter: 1 to 26.
+        const xkb_keysym_t lower = xkb_keysym_to_lower(keysym);
+        if (lower >= XKB_KEY_a && lower <= XKB_KEY_z) {
+            keys.push(character_key(static_cast<uint8_t>(lower - XKB_KEY_a + 1)));
+            return Press::keystrokes;
+        }
+    }
+    // Modifiers and locks type nothing, and so give nothing.
+    return push_text(key_text(state_, key), keys) ? Press::keystrokes : Press::nothing;
+}
+
+} // namespace pc::xkb
