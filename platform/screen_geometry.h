@@ -1,7 +1,11 @@
 // Where the 320 × 200 screen goes in a window: the largest 4:3 rectangle
-// that fits, centred, as a PC monitor shows mode 13h with its tall pixels.
+// that fits, centred, as a PC monitor shows mode 13h with its tall pixels;
+// and how its pixels are scaled into that rectangle so that all of them
+// come out the same size ("sharp" scaling).
 #ifndef PLATFORM_SCREEN_GEOMETRY_H
 #define PLATFORM_SCREEN_GEOMETRY_H
+
+#include <algorithm>
 
 namespace pc {
 
@@ -20,6 +24,60 @@ constexpr Area screen_area(int window_width, int window_height)
     const int height = window_width * 3 / 4;
     return {0, (window_height - height) / 2, window_width, height};
 }
+
+// Sharp scaling, along one axis: `source` screen pixels onto `target`
+// display pixels. Nearest-neighbour alone makes some screen pixels a
+// display line wider than others at every scale that is not whole (4.5 on
+// 1440 columns, 5.4 on 1080 rows), which shows as uneven stripes. Instead
+// the screen is first scaled by a whole factor with nearest-neighbour, then
+// by the remaining fraction with bilinear filtering: every screen pixel
+// covers the same span and only the display line where two of them meet is
+// a blend of both. The whole factor is the smallest that reaches the
+// target, so that the bilinear step narrows: each meeting then falls
+// within one display line, where a widening step would smear some of them
+// over two. Where the scale is whole, this is exactly nearest-neighbour.
+struct SharpScale {
+    int source;
+    int target;
+
+    // The nearest-neighbour step's factor: the intermediate picture is
+    // `source * whole_factor()` wide.
+    [[nodiscard]] constexpr int whole_factor() const
+    {
+        return std::max(1, (target + source - 1) / source);
+    }
+    [[nodiscard]] constexpr int intermediate() const { return source * whole_factor(); }
+
+    // What display pixel `pixel` (0 to target - 1) shows: a blend of screen
+    // pixels `first` and `second` (the same one, or the next), `second`
+    // weighing `weight` (0 to 1; 0 for a pixel that is one screen pixel).
+    struct Sample {
+        int first;
+        int second;
+        double weight;
+
+        bool operator==(const Sample &) const = default;
+    };
+
+    // As the bilinear filters of X's RENDER (pixman) and of graphics cards
+    // sample: display pixel centres mapped into the intermediate picture,
+    // between the centres of two of its pixels; beyond its edges, the edge.
+    [[nodiscard]] constexpr Sample sample(int pixel) const
+    {
+        const int factor = whole_factor();
+        const int width = intermediate();
+        // Position in the intermediate picture, in units of 1 / (2 target).
+        const long long position = (2LL * pixel + 1) * width - target;
+        const long long scale = 2LL * target;
+        const long long left = position >= 0 ? position / scale : -1;
+        const double fraction = static_cast<double>(position - left * scale) / static_cast<double>(scale);
+        const int first = static_cast<int>(std::clamp<long long>(left, 0, width - 1)) / factor;
+        const int second = static_cast<int>(std::clamp<long long>(left + 1, 0, width - 1)) / factor;
+        if (first == second || fraction == 0.0)
+            return {first, first, 0.0};
+        return {first, second, fraction};
+    }
+};
 
 } // namespace pc
 
