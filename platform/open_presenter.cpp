@@ -6,6 +6,7 @@
 
 #include "platform/presenter.h"
 #include "platform/sdl/presenter.h"
+#include "platform/wayland/presenter.h"
 #include "platform/terminal/presenter.h"
 
 namespace pc {
@@ -13,6 +14,8 @@ namespace pc {
 std::unique_ptr<Presenter> open_presenter()
 {
     std::string error;
+    if (std::unique_ptr<wayland::Presenter> window = wayland::Presenter::open(error))
+        return window;
     if (std::unique_ptr<sdl::Presenter> window = sdl::Presenter::open(error))
         return window;
     if (terminal::can_show_pictures()) {

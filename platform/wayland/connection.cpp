@@ -1,0 +1,178 @@
+#include "platform/wayland/connection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pc/environment.h"
+#include "platform/wayland/seat.h"
+
+namespace pc::wayland {
+
+namespace {
+
+// The versions the window uses: wl_surface.set_buffer_scale and
+// damage_buffer need 4, wl_seat's repeat_info 4 and release 5, wl_output's
+// scale 2.
+constexpr uint32_t compositor_version = 4;
+constexpr uint32_t seat_version = 5;
+constexpr uint32_t output_version = 2;
+
+template <typename T>
+T *bind(wl_registry *registry, uint32_t name, const wl_interface &interface, uint32_t offered,
+        uint32_t wanted)
+{
+    return static_cast<T *>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+void on_global(void *data, wl_registry *registry, uint32_t name, const char *interface,
+               uint32_t version)
+{
+    static_cast<Connection *>(data)->add_global(registry, name, interface, version);
+}
+
+void on_global_remove(void *data, wl_registry * /*registry*/, uint32_t name)
+{
+    static_cast<Connection *>(data)->remove_global(name);
+}
+
+constexpr wl_registry_listener registry_listener{on_global, on_global_remove};
+
+// The compositor asks whether the show is still alive.
+void on_ping(void * /*data*/, xdg_wm_base *wm_base, uint32_t serial) { xdg_wm_base_pong(wm_base, serial); }
+
+constexpr xdg_wm_base_listener wm_base_listener{on_ping};
+
+void on_output_geometry(void * /*data*/, wl_output * /*output*/, int32_t /*x*/, int32_t /*y*/,
+                        int32_t /*physical_width*/, int32_t /*physical_height*/, int32_t /*subpixel*/,
+                        const char * /*make*/, const char * /*model*/, int32_t /*transform*/)
+{
+}
+void on_output_mode(void * /*data*/, wl_output * /*output*/, uint32_t /*flags*/, int32_t /*width*/,
+                    int32_t /*height*/, int32_t /*refresh*/)
+{
+}
+void on_output_done(void * /*data*/, wl_output * /*output*/) {}
+void on_output_scale(void *data, wl_output * /*output*/, int32_t factor)
+{
+    static_cast<Output *>(data)->scale = std::max(factor, 1);
+}
+
+// Version 2: the name and description events of version 4 never come.
+constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode, on_output_done,
+                                             on_output_scale, nullptr, nullptr};
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(std::string &error)
+{
+    if (!environment_set("WAYLAND_DISPLAY")) {
+        error = "pas de compositeur Wayland (WAYLAND_DISPLAY)";
+        return nullptr;
+    }
+    wl_display *display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        error = "pas de compositeur Wayland à WAYLAND_DISPLAY";
+        return nullptr;
+    }
+    std::unique_ptr<Connection> connection(new Connection(display));
+    connection->registry_ = wl_display_get_registry(display);
+    wl_registry_add_listener(connection->registry_, &registry_listener, connection.get());
+    // The first round trip gives the globals, the second what they tell
+    // when bound (the outputs' scales, the seat's keyboard).
+    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+        error = "le compositeur Wayland ne répond pas";
+        return nullptr;
+    }
+    if (connection->compositor_ == nullptr || connection->shm_ == nullptr ||
+        connection->wm_base_ == nullptr) {
+        error = "le compositeur Wayland n'offre pas de fenêtres xdg-shell en mémoire partagée";
+        return nullptr;
+    }
+    return connection;
+}
+
+Connection::Connection(wl_display *display) : display_(display) {}
+
+Connection::~Connection()
+{
+    seat_.reset();
+    for (const Output &output : outputs_)
+        wl_output_destroy(output.output);
+    if (decorations_ != nullptr)
+        zxdg_decoration_manager_v1_destroy(decorations_);
+    if (fractional_scale_ != nullptr)
+        wp_fractional_scale_manager_v1_destroy(fractional_scale_);
+    if (viewporter_ != nullptr)
+        wp_viewporter_destroy(viewporter_);
+    if (wm_base_ != nullptr)
+        xdg_wm_base_destroy(wm_base_);
+    if (shm_ != nullptr)
+        wl_shm_destroy(shm_);
+    if (compositor_ != nullptr)
+        wl_compositor_destroy(compositor_);
+    if (registry_ != nullptr)
+        wl_registry_destroy(registry_);
+    wl_display_disconnect(display_);
+}
+
+void Connection::add_global(wl_registry *registry, uint32_t name, const char *interface,
+                            uint32_t version)
+{
+    const std::string_view kind(interface);
+    if (kind == wl_compositor_interface.name && compositor_ == nullptr) {
+        if (version >= compositor_version)
+            compositor_ = bind<wl_compositor>(registry, name, wl_compositor_interface, version,
+                                              compositor_version);
+    } else if (kind == wl_shm_interface.name && shm_ == nullptr) {
+        shm_ = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    } else if (kind == xdg_wm_base_interface.name && wm_base_ == nullptr) {
+        wm_base_ = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(wm_base_, &wm_base_listener, nullptr);
+    } else if (kind == wl_seat_interface.name && !seat_) {
+        // The first seat; a compositor with more gives the first the focus.
+        if (version >= seat_version) {
+            seat_name_ = name;
+            seat_ = std::make_unique<Seat>(bind<wl_seat>(registry, name, wl_seat_interface, version,
+                                                         seat_version));
+        }
+    } else if (kind == wl_output_interface.name) {
+        if (version >= output_version) {
+            Output &output = outputs_.emplace_back();
+            output.name = name;
+            output.output = bind<wl_output>(registry, name, wl_output_interface, version, output_version);
+            wl_output_add_listener(output.output, &output_listener, &output);
+        }
+    } else if (kind == wp_viewporter_interface.name && viewporter_ == nullptr) {
+        viewporter_ = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (kind == wp_fractional_scale_manager_v1_interface.name && fractional_scale_ == nullptr) {
+        fractional_scale_ = bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (kind == zxdg_decoration_manager_v1_interface.name && decorations_ == nullptr) {
+        decorations_ = bind<zxdg_decoration_manager_v1>(registry, name,
+                                                        zxdg_decoration_manager_v1_interface, version, 1);
+    }
+}
+
+void Connection::remove_global(uint32_t name)
+{
+    if (seat_ && name == seat_name_) {
+        seat_.reset();
+        return;
+    }
+    std::erase_if(outputs_, [name](const Output &output) {
+        if (output.name != name)
+            return false;
+        wl_output_destroy(output.output);
+        return true;
+    });
+}
+
+int32_t Connection::scale_of(const wl_output *output) const
+{
+    for (const Output &known : outputs_)
+        if (known.output == output)
+            return known.scale;
+    return 1;
+}
+
+} // namespace pc::wayland

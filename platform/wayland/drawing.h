@@ -1,0 +1,20 @@
+// Drawing the graphics screen into the window's pixels: the largest
+// centred 4:3 area, sharp-scaled (every screen pixel the same size, only
+// the display lines where two meet blended), black around it.
+#ifndef PLATFORM_WAYLAND_DRAWING_H
+#define PLATFORM_WAYLAND_DRAWING_H
+
+#include <cstdint>
+#include <span>
+
+#include "platform/pc/frame.h"
+
+namespace pc::wayland {
+
+// `pixels` holds `height` rows of `width` pixels, 0xFFRRGGBB (shared
+// memory's XRGB8888, with the unused byte set).
+void draw_screen(const Frame &frame, std::span<uint32_t> pixels, int width, int height);
+
+} // namespace pc::wayland
+
+#endif

@@ -1,0 +1,69 @@
+// PC keystrokes from the seat's Wayland keyboard: the keymap and the
+// modifiers' state come from the compositor and go to xkbcommon, which
+// names the keys; a key held down repeats as the compositor's repeat_info
+// says, since Wayland leaves repeating to the client.
+#ifndef PLATFORM_WAYLAND_KEYS_H
+#define PLATFORM_WAYLAND_KEYS_H
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <wayland-client.h>
+
+#include "platform/pc/key_buffer.h"
+#include "platform/xkb/keyboard.h"
+
+namespace pc::wayland {
+
+class Keys {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Keys();
+    Keys(const Keys &) = delete;
+    Keys &operator=(const Keys &) = delete;
+    ~Keys();
+
+    // The seat's keyboard, from now on; forget() when the seat loses it.
+    void listen(wl_keyboard *keyboard);
+    void forget();
+
+    // Where the keystrokes go; until then, keys are lost.
+    void deliver_to(KeyBuffer *buffer) { buffer_ = buffer; }
+
+    // Alt+Enter was pressed since the last call.
+    bool take_full_screen_request() { return std::exchange(full_screen_requested_, false); }
+
+    // When the key held down repeats next; nothing while none repeats.
+    [[nodiscard]] std::optional<Clock::time_point> next_repeat() const;
+    // The repeats due by `now`.
+    void repeat_until(Clock::time_point now);
+
+    // What the compositor says, through the keyboard's listener.
+    void set_keymap(uint32_t format, int fd, uint32_t size);
+    void press(uint32_t key, Clock::time_point now);
+    void release(uint32_t key);
+    void set_modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+    void set_repeat(int32_t rate, int32_t delay);
+    void stop_repeat() { held_.reset(); }
+
+private:
+    xkb::Context context_;
+    std::unique_ptr<xkb::Keyboard> keyboard_;
+    KeyBuffer *buffer_ = nullptr;
+    bool full_screen_requested_ = false;
+    // Keys per second (0: no repeat) and the wait before the first repeat,
+    // as the compositor gives them; until it does, the PC's typematic
+    // defaults (about 11 a second after half a second) would do as well as
+    // any.
+    int32_t rate_ = 25;
+    std::chrono::milliseconds delay_{600};
+    std::optional<xkb_keycode_t> held_;
+    Clock::time_point next_repeat_;
+};
+
+} // namespace pc::wayland
+
+#endif

@@ -1,0 +1,123 @@
+#include "platform/wayland/presenter.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/wayland/seat.h"
+
+namespace pc::wayland {
+
+namespace {
+
+volatile sig_atomic_t end_requested = 0;
+
+void on_end_signal(int) { end_requested = 1; }
+
+Keys *seat_keys(const Connection &connection)
+{
+    Seat *seat = connection.seat();
+    return seat != nullptr ? &seat->keys() : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<Presenter> Presenter::open(std::string &error)
+{
+    std::unique_ptr<Connection> connection = Connection::open(error);
+    if (!connection)
+        return nullptr;
+    return std::unique_ptr<Presenter>(new Presenter(std::move(connection)));
+}
+
+Presenter::Presenter(std::unique_ptr<Connection> connection)
+    : signals_({{SIGTERM, on_end_signal}, {SIGINT, on_end_signal}, {SIGHUP, on_end_signal}}),
+      connection_(std::move(connection)), window_(std::make_unique<Window>(*connection_))
+{
+    end_requested = 0;
+    wl_display_flush(connection_->display());
+}
+
+Presenter::~Presenter()
+{
+    window_.reset();
+    wl_display_flush(connection_->display());
+}
+
+std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
+{
+    // The screen as it is now; before the compositor has said the window's
+    // size, as soon as it does.
+    window_->present();
+    for (;;) {
+        if (end_requested != 0 || window_->closed())
+            return std::nullopt;
+        Keys *seat = seat_keys(*connection_);
+        if (seat != nullptr) {
+            seat->deliver_to(&keys);
+            if (seat->take_full_screen_request())
+                window_->toggle_full_screen();
+        }
+        if (window_->needs_frame())
+            window_->present();
+        if (!keys.empty())
+            return keys.pop();
+        wait_for_events();
+        if (Keys *held = seat_keys(*connection_))
+            held->repeat_until(Keys::Clock::now());
+    }
+}
+
+void Presenter::wait_for_events()
+{
+    wl_display *display = connection_->display();
+    // Events already read come first; reading more is only safe once none
+    // is left.
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0)
+            connection_lost();
+    }
+    short events = POLLIN;
+    if (wl_display_flush(display) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            connection_lost();
+        }
+        events |= POLLOUT; // the socket is full: wait until it takes more
+    }
+
+    timespec timeout{};
+    const timespec *until = nullptr;
+    const Keys *keys = seat_keys(*connection_);
+    if (const auto repeat = keys != nullptr ? keys->next_repeat() : std::nullopt) {
+        const auto left = std::max(Keys::Clock::duration::zero(), *repeat - Keys::Clock::now());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timeout.tv_sec = static_cast<time_t>(seconds.count());
+        timeout.tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - seconds).count());
+        until = &timeout;
+    }
+
+    std::array<pollfd, 1> connection{{{wl_display_get_fd(display), events, 0}}};
+    const int ready = signals_.poll(connection, until);
+    if (ready > 0 && (connection[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+        if (wl_display_read_events(display) < 0)
+            connection_lost();
+    } else {
+        wl_display_cancel_read(display);
+    }
+    if (wl_display_dispatch_pending(display) < 0)
+        connection_lost();
+}
+
+void Presenter::connection_lost()
+{
+    const int error = wl_display_get_error(connection_->display());
+    std::fprintf(stderr, "diaporama: connexion au compositeur Wayland perdue (%s)\n",
+                 std::strerror(error != 0 ? error : EPIPE));
+    std::exit(1);
+}
+
+} // namespace pc::wayland

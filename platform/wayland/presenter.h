@@ -1,0 +1,42 @@
+// The graphics screen as a Wayland window of its own: xdg-shell, pixels in
+// shared memory, keys through xkbcommon; no toolkit, no OpenGL.
+#ifndef PLATFORM_WAYLAND_PRESENTER_H
+#define PLATFORM_WAYLAND_PRESENTER_H
+
+#include <memory>
+#include <string>
+
+#include "platform/pc/signal_wait.h"
+#include "platform/presenter.h"
+#include "platform/wayland/connection.h"
+#include "platform/wayland/window.h"
+
+namespace pc::wayland {
+
+class Presenter final : public pc::Presenter {
+public:
+    // The window, or nothing with the reason in `error` where no compositor
+    // answers at WAYLAND_DISPLAY or it lacks what the window needs.
+    static std::unique_ptr<Presenter> open(std::string &error);
+    ~Presenter() override;
+
+    std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
+
+private:
+    explicit Presenter(std::unique_ptr<Connection> connection);
+
+    // Blocks until the compositor says something, a held key repeats or a
+    // signal comes, then handles what the compositor said. A connection
+    // lost ends the show with status 1 and one line on standard error.
+    void wait_for_events();
+    [[noreturn]] void connection_lost();
+
+    // SIGTERM, SIGINT and SIGHUP end the show as closing the window does.
+    SignalWait signals_;
+    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<Window> window_;
+};
+
+} // namespace pc::wayland
+
+#endif

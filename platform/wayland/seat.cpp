@@ -1,0 +1,88 @@
+#include "platform/wayland/seat.h"
+
+namespace pc::wayland {
+
+namespace {
+
+void on_capabilities(void *data, wl_seat * /*seat*/, uint32_t capabilities)
+{
+    static_cast<Seat *>(data)->set_capabilities(capabilities);
+}
+
+void on_name(void * /*data*/, wl_seat * /*seat*/, const char * /*name*/) {}
+
+constexpr wl_seat_listener seat_listener{on_capabilities, on_name};
+
+// No cursor at all over the window: a null cursor surface hides it.
+void on_pointer_enter(void * /*data*/, wl_pointer *pointer, uint32_t serial, wl_surface * /*surface*/,
+                      wl_fixed_t /*x*/, wl_fixed_t /*y*/)
+{
+    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+}
+void on_pointer_leave(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*serial*/,
+                      wl_surface * /*surface*/)
+{
+}
+void on_pointer_motion(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*/, wl_fixed_t /*x*/,
+                       wl_fixed_t /*y*/)
+{
+}
+void on_pointer_button(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*serial*/,
+                       uint32_t /*time*/, uint32_t /*button*/, uint32_t /*state*/)
+{
+}
+void on_pointer_axis(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*/, uint32_t /*axis*/,
+                     wl_fixed_t /*value*/)
+{
+}
+void on_pointer_frame(void * /*data*/, wl_pointer * /*pointer*/) {}
+void on_pointer_axis_source(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*source*/) {}
+void on_pointer_axis_stop(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*/,
+                          uint32_t /*axis*/)
+{
+}
+void on_pointer_axis_discrete(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*axis*/,
+                              int32_t /*discrete*/)
+{
+}
+
+constexpr wl_pointer_listener pointer_listener{
+    on_pointer_enter, on_pointer_leave,       on_pointer_motion,    on_pointer_button,
+    on_pointer_axis,  on_pointer_frame,       on_pointer_axis_source, on_pointer_axis_stop,
+    on_pointer_axis_discrete,
+    nullptr, // axis_value120, of version 8: never sent to version 5
+};
+
+} // namespace
+
+Seat::Seat(wl_seat *seat) : seat_(seat) { wl_seat_add_listener(seat_, &seat_listener, this); }
+
+Seat::~Seat()
+{
+    set_capabilities(0);
+    wl_seat_release(seat_);
+}
+
+void Seat::set_capabilities(uint32_t capabilities)
+{
+    const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+    if (keyboard && keyboard_ == nullptr) {
+        keyboard_ = wl_seat_get_keyboard(seat_);
+        keys_.listen(keyboard_);
+    } else if (!keyboard && keyboard_ != nullptr) {
+        keys_.forget();
+        wl_keyboard_release(keyboard_);
+        keyboard_ = nullptr;
+    }
+
+    const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+    if (pointer && pointer_ == nullptr) {
+        pointer_ = wl_seat_get_pointer(seat_);
+        wl_pointer_add_listener(pointer_, &pointer_listener, nullptr);
+    } else if (!pointer && pointer_ != nullptr) {
+        wl_pointer_release(pointer_);
+        pointer_ = nullptr;
+    }
+}
+
+} // namespace pc::wayland

@@ -1,0 +1,218 @@
+#include "platform/wayland/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/pc/frame.h"
+#include "platform/wayland/drawing.h"
+
+namespace pc::wayland {
+
+namespace {
+
+// The size of the window when Alt+Enter takes it out of full screen and the
+// compositor leaves the size to the show: twice the 320 × 240 of a 4:3
+// monitor.
+constexpr int32_t windowed_width = 640;
+constexpr int32_t windowed_height = 480;
+
+// Fractional scales come in 120ths.
+constexpr uint32_t scale_unit = 120;
+
+Window &window_of(void *data) { return *static_cast<Window *>(data); }
+
+void on_surface_enter(void *data, wl_surface * /*surface*/, wl_output *output)
+{
+    window_of(data).enter_output(output);
+}
+void on_surface_leave(void *data, wl_surface * /*surface*/, wl_output *output)
+{
+    window_of(data).leave_output(output);
+}
+constexpr wl_surface_listener surface_listener{on_surface_enter, on_surface_leave};
+
+void on_xdg_surface_configure(void *data, xdg_surface * /*surface*/, uint32_t serial)
+{
+    window_of(data).configure_surface(serial);
+}
+constexpr xdg_surface_listener xdg_surface_listener{on_xdg_surface_configure};
+
+void on_toplevel_configure(void *data, xdg_toplevel * /*toplevel*/, int32_t width, int32_t height,
+                           wl_array *states)
+{
+    bool full_screen = false;
+    const auto *state = static_cast<const uint32_t *>(states->data);
+    for (std::size_t index = 0; index < states->size / sizeof(uint32_t); ++index)
+        full_screen = full_screen || state[index] == XDG_TOPLEVEL_STATE_FULLSCREEN;
+    window_of(data).configure_toplevel(width, height, full_screen);
+}
+void on_toplevel_close(void *data, xdg_toplevel * /*toplevel*/) { window_of(data).close(); }
+// Version 1: configure_bounds and wm_capabilities never come.
+constexpr xdg_toplevel_listener toplevel_listener{on_toplevel_configure, on_toplevel_close, nullptr,
+                                                  nullptr};
+
+void on_preferred_scale(void *data, wp_fractional_scale_v1 * /*scale*/, uint32_t scale)
+{
+    window_of(data).set_preferred_scale(scale);
+}
+constexpr wp_fractional_scale_v1_listener fractional_scale_listener{on_preferred_scale};
+
+} // namespace
+
+Window::Window(Connection &connection) : connection_(connection)
+{
+    surface_ = wl_compositor_create_surface(connection_.compositor());
+    wl_surface_add_listener(surface_, &surface_listener, this);
+    // A fractional scale needs a viewport to say the window's size in
+    // logical units, the buffer being in the output's pixels.
+    if (connection_.fractional_scale() != nullptr && connection_.viewporter() != nullptr) {
+        viewport_ = wp_viewporter_get_viewport(connection_.viewporter(), surface_);
+        fractional_scale_ =
+            wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractional_scale(), surface_);
+        wp_fractional_scale_v1_add_listener(fractional_scale_, &fractional_scale_listener, this);
+    }
+
+    xdg_surface_ = xdg_wm_base_get_xdg_surface(connection_.wm_base(), surface_);
+    xdg_surface_add_listener(xdg_surface_, &xdg_surface_listener, this);
+    toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
+    xdg_toplevel_add_listener(toplevel_, &toplevel_listener, this);
+    xdg_toplevel_set_title(toplevel_, "diaporama");
+    xdg_toplevel_set_app_id(toplevel_, "diaporama");
+    if (connection_.decorations() != nullptr) {
+        decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decorations(), toplevel_);
+        zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
+    xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+    wl_surface_commit(surface_);
+}
+
+Window::~Window()
+{
+    buffers_.clear();
+    if (decoration_ != nullptr)
+        zxdg_toplevel_decoration_v1_destroy(decoration_);
+    xdg_toplevel_destroy(toplevel_);
+    xdg_surface_destroy(xdg_surface_);
+    if (fractional_scale_ != nullptr)
+        wp_fractional_scale_v1_destroy(fractional_scale_);
+    if (viewport_ != nullptr)
+        wp_viewport_destroy(viewport_);
+    wl_surface_destroy(surface_);
+}
+
+void Window::configure_toplevel(int32_t width, int32_t height, bool full_screen)
+{
+    pending_width_ = width;
+    pending_height_ = height;
+    pending_full_screen_ = full_screen;
+}
+
+void Window::configure_surface(uint32_t serial)
+{
+    xdg_surface_ack_configure(xdg_surface_, serial);
+    int32_t width = pending_width_;
+    int32_t height = pending_height_;
+    // No size: the show chooses. Full screen should always have one; the
+    // window size is the show's own.
+    if (width <= 0 || height <= 0) {
+        width = windowed_width;
+        height = windowed_height;
+    }
+    if (!configured_ || width != width_ || height != height_)
+        stale_ = true;
+    width_ = width;
+    height_ = height;
+    full_screen_ = pending_full_screen_;
+    configured_ = true;
+}
+
+void Window::enter_output(wl_output *output)
+{
+    if (std::find(entered_.begin(), entered_.end(), output) == entered_.end())
+        entered_.push_back(output);
+    stale_ = true;
+}
+
+void Window::leave_output(wl_output *output)
+{
+    std::erase(entered_, output);
+    stale_ = true;
+}
+
+void Window::set_preferred_scale(uint32_t scale)
+{
+    if (scale != preferred_scale_)
+        stale_ = true;
+    preferred_scale_ = scale;
+}
+
+int32_t Window::integer_scale() const
+{
+    // The outputs the window is on; before it is on any, every output.
+    int32_t scale = 1;
+    if (entered_.empty()) {
+        for (const Output &output : connection_.outputs())
+            scale = std::max(scale, output.scale);
+    } else {
+        for (wl_output *output : entered_)
+            scale = std::max(scale, connection_.scale_of(output));
+    }
+    return scale;
+}
+
+ShmBuffer *Window::free_buffer(int width, int height)
+{
+    // Buffers of another size are no use any more, once given back.
+    std::erase_if(buffers_, [&](const std::unique_ptr<ShmBuffer> &buffer) {
+        return !buffer->busy() && (buffer->width() != width || buffer->height() != height);
+    });
+    for (const std::unique_ptr<ShmBuffer> &buffer : buffers_)
+        if (!buffer->busy())
+            return buffer.get();
+    std::unique_ptr<ShmBuffer> buffer = ShmBuffer::create(connection_.shm(), width, height);
+    if (!buffer)
+        return nullptr;
+    return buffers_.emplace_back(std::move(buffer)).get();
+}
+
+void Window::present()
+{
+    if (!configured_)
+        return;
+    int buffer_width = width_;
+    int buffer_height = height_;
+    if (viewport_ != nullptr && preferred_scale_ != 0) {
+        // The output's own pixels, rounded as the protocol says.
+        buffer_width = static_cast<int>(std::lround(width_ * static_cast<double>(preferred_scale_) / scale_unit));
+        buffer_height =
+            static_cast<int>(std::lround(height_ * static_cast<double>(preferred_scale_) / scale_unit));
+        wp_viewport_set_destination(viewport_, width_, height_);
+    } else {
+        const int32_t scale = integer_scale();
+        buffer_width *= scale;
+        buffer_height *= scale;
+        wl_surface_set_buffer_scale(surface_, scale);
+    }
+
+    ShmBuffer *buffer = free_buffer(buffer_width, buffer_height);
+    if (buffer == nullptr)
+        return;
+    draw_screen(Frame(), buffer->pixels(), buffer_width, buffer_height);
+    wl_surface_attach(surface_, buffer->buffer(), 0, 0);
+    wl_surface_damage_buffer(surface_, 0, 0, buffer_width, buffer_height);
+    wl_surface_commit(surface_);
+    buffer->hand_over();
+    stale_ = false;
+}
+
+void Window::toggle_full_screen()
+{
+    if (full_screen_)
+        xdg_toplevel_unset_fullscreen(toplevel_);
+    else
+        xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+    // What the compositor makes of it comes as a configure.
+    full_screen_ = !full_screen_;
+}
+
+} // namespace pc::wayland

@@ -1,0 +1,79 @@
+// The show's xdg-shell toplevel: full screen from its first frame, or a
+// window of its own (Alt+Enter), drawn at the output's real resolution:
+// with the fractional scale and a viewport where the compositor offers
+// them, else with the buffer scale of the outputs the window is on.
+#ifndef PLATFORM_WAYLAND_WINDOW_H
+#define PLATFORM_WAYLAND_WINDOW_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/wayland/connection.h"
+#include "platform/wayland/shm_buffer.h"
+
+namespace pc::wayland {
+
+class Window {
+public:
+    // Asks for full screen and commits, with nothing to show yet: the
+    // compositor answers with the size, and the first frame is the
+    // first picture.
+    explicit Window(Connection &connection);
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+    ~Window();
+
+    // The compositor has said what size it wants, and that has changed
+    // since the last frame (or there was none yet).
+    [[nodiscard]] bool needs_frame() const { return configured_ && stale_; }
+    [[nodiscard]] bool configured() const { return configured_; }
+    // The compositor asked the window to close.
+    [[nodiscard]] bool closed() const { return closed_; }
+
+    // The screen as it is now, at the size and scale configured; nothing
+    // before the compositor said them.
+    void present();
+    void toggle_full_screen();
+
+    // For the listeners.
+    void configure_toplevel(int32_t width, int32_t height, bool full_screen);
+    void configure_surface(uint32_t serial);
+    void close() { closed_ = true; }
+    void enter_output(wl_output *output);
+    void leave_output(wl_output *output);
+    void set_preferred_scale(uint32_t scale);
+
+private:
+    // The buffer's size for the window's size; 120ths of a pixel per unit
+    // where the scale is fractional.
+    [[nodiscard]] int32_t integer_scale() const;
+    ShmBuffer *free_buffer(int width, int height);
+
+    Connection &connection_;
+    wl_surface *surface_ = nullptr;
+    xdg_surface *xdg_surface_ = nullptr;
+    xdg_toplevel *toplevel_ = nullptr;
+    zxdg_toplevel_decoration_v1 *decoration_ = nullptr;
+    wp_viewport *viewport_ = nullptr;
+    wp_fractional_scale_v1 *fractional_scale_ = nullptr;
+
+    // As the last toplevel configure said; applied at the surface's.
+    int32_t pending_width_ = 0;
+    int32_t pending_height_ = 0;
+    bool pending_full_screen_ = false;
+
+    int32_t width_ = 0;  // in the compositor's logical units
+    int32_t height_ = 0;
+    bool full_screen_ = true; // as asked
+    uint32_t preferred_scale_ = 0; // 120ths; 0 until the compositor says
+    std::vector<wl_output *> entered_;
+    bool configured_ = false;
+    bool stale_ = true;
+    bool closed_ = false;
+    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+};
+
+} // namespace pc::wayland
+
+#endif
