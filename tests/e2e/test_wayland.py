@@ -1,0 +1,153 @@
+"""The show's own Wayland window, in a headless sway: both pictures exact at
+the output's real pixels, typed keys, Alt+Enter, key repeat, and every way
+the show can be ended there."""
+import signal
+import time
+import unittest
+
+import wlshow
+import xshow
+
+
+class WaylandWindow(wlshow.CompositorTestCase):
+
+    def test_both_pictures_then_signature(self):
+        show = self.show()
+        show.wait_for(self.compositor.expect(self.pcx))
+        self.compositor.type("a")
+        show.wait_for(self.compositor.expect(self.bmp))
+        show.holds(self.compositor.expect(self.bmp), 0.3)
+        self.compositor.type("b")
+        self.assertSignature(show)
+
+    def test_keys_that_end_both_waits(self):
+        # DOS gives these two characters, 0 and the key's code: one press
+        # answers both waits.
+        for key, modifier in (("Left", None), ("F1", None), ("Delete", None), ("Tab", "shift")):
+            with self.subTest(key=key, modifier=modifier):
+                show = self.show()
+                show.wait_for(self.compositor.expect(self.pcx))
+                self.compositor.key(key, modifier)
+                self.assertSignature(show)
+
+    def test_full_screen_and_window(self):
+        compositor = self.compositor
+        show = self.show()
+        show.wait_for(compositor.expect(self.pcx))
+        compositor.key("Return", "alt")
+        window = self.wait_for_window(show, full_screen=False)
+        # The picture in the window's own 4:3 area, read back from where
+        # sway put the window's contents.
+        left = window["rect"]["x"] + window["window_rect"]["x"]
+        top = window["rect"]["y"] + window["window_rect"]["y"]
+        size = (window["window_rect"]["width"], window["window_rect"]["height"])
+        self.assertLess(size, compositor.size)
+        inside = compositor.expect(self.pcx, size=size)
+        self.wait_for_crop(show, inside, (left, top, left + size[0], top + size[1]))
+
+        compositor.key("Return", "alt")
+        self.wait_for_window(show, full_screen=True)
+        show.wait_for(compositor.expect(self.pcx))
+        compositor.type("x")
+        show.wait_for(compositor.expect(self.bmp))
+        compositor.type("x")
+        self.assertSignature(show)
+
+    def wait_for_window(self, show, full_screen):
+        deadline = time.monotonic() + xshow.PATIENCE
+        while True:
+            windows = self.compositor.windows()
+            if len(windows) == 1 and bool(windows[0]["fullscreen_mode"]) == full_screen:
+                return windows[0]
+            if not show.running() or time.monotonic() > deadline:
+                self.fail(f"no window {'in' if full_screen else 'out of'} full screen: {windows}")
+            time.sleep(0.02)
+
+    def wait_for_crop(self, show, expectation, box):
+        deadline = time.monotonic() + xshow.PATIENCE
+        while True:
+            shot = self.compositor.screenshot().crop(box)
+            if expectation.matches(shot):
+                return
+            if not show.running() or time.monotonic() > deadline:
+                self.fail(f"the window does not show {expectation.label}:\n"
+                          + expectation.differences(shot))
+            time.sleep(0.05)
+
+    def test_held_key_repeats(self):
+        # Wayland leaves key repeat to the client: held past sway's delay
+        # (600 ms), the key types again and ends the second wait while it is
+        # still down. A key pressed once does not (the first test holds the
+        # second picture after one).
+        show = self.show()
+        show.wait_for(self.compositor.expect(self.pcx))
+        holding = self.compositor.hold("space", 3.0)
+        self.addCleanup(holding.wait)
+        self.addCleanup(holding.kill)
+        pressed = time.monotonic()
+        self.assertSignature(show, timeout=2.5)
+        held = time.monotonic() - pressed
+        self.assertIsNone(holding.poll(), "the key was released before the show ended")
+        self.assertGreater(held, 0.5)
+
+    def test_ended_by_the_user(self):
+        cases = (
+            ("the compositor closes the window", self.compositor.close_window),
+            ("SIGTERM", lambda show: show.signal(signal.SIGTERM)),
+            ("SIGINT", lambda show: show.signal(signal.SIGINT)),
+        )
+        for label, end in cases:
+            for picture in (self.pcx, self.bmp):
+                with self.subTest(label, at=picture.label):
+                    show = self.show()
+                    show.wait_for(self.compositor.expect(self.pcx))
+                    if picture is self.bmp:
+                        self.compositor.type("a")
+                        show.wait_for(self.compositor.expect(self.bmp))
+                    if end == self.compositor.close_window:
+                        end()
+                    else:
+                        end(show)
+                    self.assertQuietEnd(show)
+                    self.assertEqual(self.compositor.windows(), [])
+
+
+class ScaledOutput(wlshow.CompositorTestCase):
+    """An output at scale 2: the window is 960 x 540 in the compositor's
+    units, and drawn in the output's own 1920 x 1080 pixels."""
+
+    output_scale = 2
+
+    def test_picture_at_the_real_pixels(self):
+        show = self.show()
+        show.wait_for(self.compositor.expect(self.pcx))
+        self.compositor.type("a")
+        show.wait_for(self.compositor.expect(self.bmp))
+        self.compositor.type("b")
+        self.assertSignature(show)
+
+
+class LostCompositor(unittest.TestCase):
+
+    def test_compositor_killed_at_a_wait(self):
+        xshow.check_environment()
+        compositor = wlshow.Compositor()
+        self.addCleanup(compositor.close)
+        show = wlshow.WaylandShow(compositor, wlshow.picture_folder(compositor))
+        self.addCleanup(show.__exit__, None, None, None)
+        show.wait_for(compositor.expect(xshow.sample(xshow.PCX)))
+        compositor.sway.process.kill()
+        killed = time.monotonic()
+        status, stdout, stderr = show.finish()
+        ended = time.monotonic() - killed
+        self.assertEqual(status, 1)
+        self.assertEqual(stdout, b"")
+        lines = stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, stderr)
+        self.assertTrue(lines[0].startswith("diaporama: "), lines)
+        self.assertLess(ended, 0.5 * xshow.TIME_FACTOR)
+
+
+
+if __name__ == "__main__":
+    unittest.main()

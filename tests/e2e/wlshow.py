@@ -1,0 +1,221 @@
+"""The show in a Wayland compositor of its own: sway's headless backend, the
+output read back with grim, keys typed through the virtual-keyboard
+protocol with wtype, the window closed with swaymsg. What the screen should
+show comes from xshow, as for the X11 window.
+
+sway refuses to run as root, and the tests run as root under make test: the
+compositor, the show and the tools run as a user id without an account
+(tools/headless_sway.py). The show runs from a copy of the build's
+executable and its rooms' modules, which that id can read wherever the
+build folder is.
+"""
+import glob
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import xshow
+from headless_sway import HeadlessSway
+from xshow import BMP, PCX, Area
+
+PROGRAM_NAME = os.path.basename(xshow.PROGRAM)
+
+
+def screen_area(width, height):
+    """The largest centred 4:3 area of a window of `width` by `height`, as
+    the show places its screen."""
+    if width * 3 >= height * 4:
+        area_width = height * 4 // 3
+        return Area((width - area_width) // 2, 0, area_width, height)
+    area_height = width * 3 // 4
+    return Area(0, (height - area_height) // 2, width, area_height)
+
+
+class Compositor:
+    """A headless sway whose output is `size` in its own pixels, at
+    `scale`, with the show's programs copied where its user can run them."""
+
+    def __init__(self, size=(1920, 1080), scale=1):
+        self.size = size
+        self.sway = HeadlessSway(*size, scale=scale, patience=xshow.PATIENCE,
+                                 preexec_fn=xshow._end_with_parent)
+        self.expectations = {}
+        self.never_shown = set()
+        try:
+            self.programs = os.path.join(self.sway.home, "programs")
+            os.mkdir(self.programs)
+            # The executable and the modules it loads from its own folder.
+            folder = os.path.dirname(xshow.PROGRAM)
+            for path in [xshow.PROGRAM, *glob.glob(os.path.join(folder, "*.so"))]:
+                shutil.copy2(path, self.programs)
+            self.environment = dict(self.sway.environment)
+            for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+                if name in os.environ:
+                    self.environment[name] = self._readable_options(os.environ[name])
+            for path in [self.programs, *glob.glob(os.path.join(self.programs, "*"))]:
+                self.sway.give(path)
+            # A seat with no keyboard gains one with each wtype, which presses
+            # its keys at once: before a window can take the new keyboard, so
+            # the window hears only the releases. A keyboard that stays, as a
+            # user's does, keeps the seat's keyboard for the windows; each
+            # wtype then only gives it another keymap.
+            self.keyboard = self.sway.start(["wtype", "-s", "86400000"], stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._wait_for_keyboard()
+        except BaseException:
+            self.sway.close()
+            raise
+
+    def _readable_options(self, options):
+        """Sanitizer options whose suppression file is copied where the
+        compositor's user can read it."""
+        parts = []
+        for part in options.split(":"):
+            name, _, value = part.partition("=")
+            if name == "suppressions" and value:
+                copy = os.path.join(self.programs, os.path.basename(value))
+                shutil.copyfile(value, copy)
+                part = f"{name}={copy}"
+            parts.append(part)
+        return ":".join(parts)
+
+    @property
+    def program(self):
+        return os.path.join(self.programs, PROGRAM_NAME)
+
+    def _wait_for_keyboard(self):
+        deadline = time.monotonic() + xshow.PATIENCE
+        while not any(device["type"] == "keyboard"
+                      for device in json.loads(self.sway.swaymsg("-t", "get_inputs"))):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the compositor's seat has no keyboard")
+            time.sleep(0.02)
+
+    def close(self):
+        if getattr(self, "keyboard", None) is not None:
+            self.keyboard.kill()
+            self.keyboard.wait()
+        self.sway.close()
+
+    def screenshot(self):
+        return self.sway.screenshot()
+
+    def expect(self, picture, area=None, size=None):
+        """The output (or a window of `size`) showing `picture` in `area`,
+        by default the largest 4:3 area of the output, black around it."""
+        size = self.size if size is None else size
+        if area is None:
+            area = screen_area(*size)
+        key = (id(picture), area.x, area.y, area.width, area.height, size)
+        if key not in self.expectations:
+            self.expectations[key] = (picture, xshow.Expectation(picture, area, size))
+        return self.expectations[key][1]
+
+    # ------------------------------------------------------------ input
+
+    def type(self, text):
+        """Each character typed, as wtype's own keyboard types it."""
+        self.sway.run(["wtype", text])
+
+    def key(self, name, modifier=None):
+        """The key with this keysym name pressed and released, inside
+        `modifier` (shift, ctrl, alt...) held down if given."""
+        arguments = ["-k", name]
+        if modifier is not None:
+            arguments = ["-M", modifier, *arguments, "-m", modifier]
+        self.sway.run(["wtype", *arguments])
+
+    def hold(self, name, seconds):
+        """A wtype that holds the key down for `seconds`, started: the
+        process, whose end is the key's release."""
+        return self.sway.start(["wtype", "-P", name, "-s", str(int(seconds * 1000)), "-p", name],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+
+    # ----------------------------------------------------------- windows
+
+    def windows(self):
+        """The show's windows in sway's tree, as sway describes them."""
+        found = []
+
+        def walk(node):
+            if node.get("app_id") == "diaporama":
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(json.loads(self.sway.swaymsg("-t", "get_tree")))
+        return found
+
+    def close_window(self):
+        """What the user's close binding does: the compositor asks the
+        window to close."""
+        self.sway.swaymsg('[app_id="diaporama"]', "kill")
+
+
+def picture_folder(compositor, names=None):
+    """A new folder of copies of the sample pictures, the compositor's
+    user's: `names` maps each sample to its name there (None: left out)."""
+    if names is None:
+        names = {PCX: PCX, BMP: BMP}
+    folder = tempfile.mkdtemp(prefix="pictures-", dir=compositor.sway.home)
+    for sample_name, name in names.items():
+        if name is not None:
+            shutil.copyfile(os.path.join(xshow.SAMPLES, sample_name), os.path.join(folder, name))
+    for path in [folder, *glob.glob(os.path.join(folder, "*"))]:
+        compositor.sway.give(path)
+    return folder
+
+
+class WaylandShow(xshow.Show):
+    """The program in `folder` as the compositor's user, with the
+    compositor's environment (and `extra` on top), its output captured."""
+
+    def __init__(self, compositor, folder, extra=None):
+        self.server = compositor
+        self.terminal = self.console = None
+        self.settings_before = self.settings_after = None
+        environment = dict(compositor.environment, **(extra or {}))
+        self.process = compositor.sway.start(
+            [compositor.program], environment=environment, cwd=folder,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.stdout = self.stderr = None
+
+
+class CompositorTestCase(unittest.TestCase):
+    """Tests sharing one compositor, whose output is `output_size` at
+    `output_scale`."""
+
+    output_size = (1920, 1080)
+    output_scale = 1
+
+    @classmethod
+    def setUpClass(cls):
+        xshow.check_environment()
+        cls.pcx = xshow.sample(PCX)
+        cls.bmp = xshow.sample(BMP)
+        cls.compositor = Compositor(cls.output_size, cls.output_scale)
+        cls.addClassCleanup(cls.compositor.close)
+
+    def folder(self, names=None):
+        folder = picture_folder(self.compositor, names)
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def show(self, folder=None, extra=None):
+        show = WaylandShow(self.compositor, self.folder() if folder is None else folder, extra)
+        self.addCleanup(show.__exit__, None, None, None)
+        return show
+
+    def assertSignature(self, show, timeout=xshow.ENDING):
+        status, stdout, stderr = show.finish(timeout)
+        self.assertEqual((stdout, status), (xshow.SIGNATURE, 0), f"standard error: {stderr!r}")
+
+    def assertQuietEnd(self, show, timeout=xshow.ENDING):
+        """Ended by the user: text mode, nothing printed, status 0."""
+        status, stdout, stderr = show.finish(timeout)
+        self.assertEqual((status, stdout, stderr), (0, b"", b""))
