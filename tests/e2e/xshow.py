@@ -20,7 +20,7 @@ import unittest
 from PIL import Image, ImageChops, ImageGrab
 from Xlib import X, XK
 from Xlib import display as xdisplay
-from Xlib.error import XError
+from Xlib.error import ConnectionClosedError, XError
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 from xvfb import Xvfb
@@ -287,8 +287,8 @@ class XServer:
     def close(self):
         try:
             self.display.close()
-        except (XError, OSError):
-            pass
+        except (XError, OSError, ConnectionClosedError):
+            pass  # the server is gone already
         self.xvfb.close()
 
     def screenshot(self):
