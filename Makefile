@@ -3,14 +3,15 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev libchafa-dev libxkbcommon-dev libx11-data
+RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libxkbcommon-dev libxkbcommon-x11-dev \
+	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data
 # clang with its libFuzzer and sanitizer runtimes.
-FUZZ_PACKAGES := cmake make pkg-config libsdl2-dev libchafa-dev libxkbcommon-dev clang libclang-rt-dev
+FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	python3 python3-pil python3-xlib imagemagick tmux xkb-data \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core $(FUZZ_PACKAGES)
 BENCH_BUILD := build-bench
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-image-dev libx11-dev feh xvfb \
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb \
 	python3 python3-pil
 
 .PHONY: run test build bench clean fuzz

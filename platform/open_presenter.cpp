@@ -1,29 +1,97 @@
-// What shows mode 13h: a window where there is a graphical display, else
-// the terminal that the show was started from.
+// What shows mode 13h: a Wayland window where a compositor answers, else an
+// X11 window where an X server does, else the terminal that the show was
+// started from; DIAPORAMA_SCREEN=wayland|x11|terminal asks for one alone.
+// Each room is a module beside the executable, loaded only when it is
+// tried, so that a window's process maps none of the terminal's libraries
+// (libchafa, GLib) and the terminal's none of the windows'.
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 
+#include "platform/pc/environment.h"
 #include "platform/presenter.h"
-#include "platform/sdl/presenter.h"
-#include "platform/wayland/presenter.h"
-#include "platform/terminal/presenter.h"
 
 namespace pc {
+
+namespace {
+
+// The folder of the executable itself: never the current folder, nor one
+// that the environment names.
+std::string program_folder()
+{
+    std::array<char, PATH_MAX> path{};
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0)
+        return ".";
+    const std::string_view program(path.data(), static_cast<std::size_t>(length));
+    return std::string(program.substr(0, program.rfind('/')));
+}
+
+// The room `name` opened, or null with the reason in `error`.
+std::unique_ptr<Presenter> open_room(std::string_view name, std::string &error)
+{
+    const std::string path = program_folder() + "/diaporama-" + std::string(name) + ".so";
+    void *room = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (room == nullptr) {
+        error = std::string("le module ") + path + " manque ou ne se charge pas";
+        return nullptr;
+    }
+    auto *opener = reinterpret_cast<RoomOpener>(dlsym(room, room_opener_name));
+    if (opener == nullptr) {
+        error = std::string("le module ") + path + " n'est pas un module du diaporama";
+        return nullptr;
+    }
+    std::array<char, 512> reason{};
+    std::unique_ptr<Presenter> presenter(opener(reason.data(), reason.size()));
+    // A room that failed stays loaded: the libraries it loaded may have
+    // left handlers or threads behind them.
+    if (!presenter)
+        error = reason.data();
+    return presenter;
+}
+
+[[noreturn]] void fail(const std::string &reason)
+{
+    std::fprintf(stderr, "diaporama: %s\n", reason.c_str());
+    std::exit(1);
+}
+
+} // namespace
 
 std::unique_ptr<Presenter> open_presenter()
 {
     std::string error;
-    if (std::unique_ptr<wayland::Presenter> window = wayland::Presenter::open(error))
-        return window;
-    if (std::unique_ptr<sdl::Presenter> window = sdl::Presenter::open(error))
-        return window;
-    if (terminal::can_show_pictures()) {
-        if (std::unique_ptr<terminal::Presenter> terminal = terminal::Presenter::open())
-            return terminal;
+    if (environment_set("DIAPORAMA_SCREEN")) {
+        const std::string_view forced = std::getenv("DIAPORAMA_SCREEN");
+        if (forced != "wayland" && forced != "x11" && forced != "terminal")
+            fail("DIAPORAMA_SCREEN=" + std::string(forced) + " : ni wayland, ni x11, ni terminal");
+        if (std::unique_ptr<Presenter> presenter = open_room(forced, error))
+            return presenter;
+        fail(error);
     }
-    std::fprintf(stderr, "diaporama: %s\n", error.c_str());
-    std::exit(1);
+
+    // The first reason is the one to give: a display that refused the
+    // show says more than a terminal that is missing.
+    std::string first_error;
+    for (const auto &[name, variable] : {std::pair{"wayland", "WAYLAND_DISPLAY"}, std::pair{"x11", "DISPLAY"}}) {
+        if (!environment_set(variable))
+            continue;
+        if (std::unique_ptr<Presenter> presenter = open_room(name, error))
+            return presenter;
+        if (first_error.empty() && std::string_view(name) != "wayland")
+            first_error = error;
+    }
+    if (std::unique_ptr<Presenter> presenter = open_room("terminal", error))
+        return presenter;
+    if (first_error.empty() && !environment_set("DISPLAY") && !environment_set("WAYLAND_DISPLAY"))
+        first_error = "pas d'affichage graphique (ni DISPLAY ni WAYLAND_DISPLAY) ni de terminal";
+    fail(first_error.empty() ? error : first_error);
 }
 
 } // namespace pc

@@ -4,6 +4,7 @@
 #ifndef PLATFORM_PRESENTER_H
 #define PLATFORM_PRESENTER_H
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,14 @@ public:
     // (closed the window, or a signal asked the process to end).
     virtual std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) = 0;
 };
+
+// Each room (the X11 window, the terminal...) is a module of its own,
+// loaded only when chosen, so that the show's process maps no display
+// library that it does not use. A room gives its presenter through one C
+// function of this name: the presenter, or null with the reason in `error`
+// (one line, without its end, cut to `size`).
+inline constexpr const char *room_opener_name = "diaporama_open_room";
+using RoomOpener = Presenter *(*)(char *error, std::size_t size);
 
 // The presenter for mode 13h. Where none can be opened, it says why on
 // standard error and ends the process with status 1.

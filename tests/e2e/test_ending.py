@@ -87,20 +87,61 @@ class EndedAtWait(xshow.ServerTestCase):
                                        f"the cursor is left hidden: {stdout!r}")
 
 
+class ConnectionLost(unittest.TestCase):
+    """The X server gone while the show waits (it ended, or crashed): the
+    show ends at once with one line on standard error and status 1, and
+    the terminal it was started from as it was."""
+
+    def test_server_killed_at_either_wait(self):
+        xshow.check_environment()
+        pcx, bmp = xshow.sample(xshow.PCX), xshow.sample(xshow.BMP)
+        folder = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+        self.addCleanup(shutil.rmtree, folder, True)
+        for wait in ("first", "second"):
+            with self.subTest(wait=wait):
+                server = xshow.XServer()
+                self.addCleanup(server.close)
+                show = xshow.Show(server, folder, console=True)
+                self.addCleanup(show.__exit__, None, None, None)
+                show.wait_for(server.expect(pcx))
+                if wait == "second":
+                    server.type("space")
+                    show.wait_for(server.expect(bmp))
+                server.xvfb.process.kill()
+                status, stdout, stderr = show.finish(timeout=QUICKLY * 2)
+                self.assertEqual(status, 1, f"standard error: {stderr!r}")
+                self.assertEqual(stderr.count(b"\n"), 1, stderr)
+                self.assertTrue(stderr.startswith(b"diaporama: "), stderr)
+                self.assertNotIn(b"ERREUR", stdout)
+                self.assertEqual(show.settings_after, show.settings_before)
+
+
 class NoDisplay(unittest.TestCase):
+    """No display to show on, and no terminal either: one line of the
+    show's own on standard error (no library's), and status 1."""
 
     def test_one_line_of_error_and_status_1(self):
         xshow.check_environment()
-        environment = {name: value for name, value in os.environ.items()
-                       if name not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        bare = {name: value for name, value in os.environ.items()
+                if name not in ("DISPLAY", "WAYLAND_DISPLAY", "DIAPORAMA_SCREEN")}
         folder = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
         self.addCleanup(shutil.rmtree, folder, True)
-        with xshow.Show(None, folder, environment=environment) as show:
-            status, stdout, stderr = show.finish()
-        self.assertEqual(stdout, b"")
-        self.assertEqual(status, 1)
-        self.assertEqual(stderr.count(b"\n"), 1, stderr)
-        self.assertTrue(stderr.endswith(b"\n") and len(stderr) > 1, stderr)
+        cases = [
+            ("no DISPLAY", {}),
+            ("a display nobody answers", {"DISPLAY": ":9999"}),
+            ("a display that is no name", {"DISPLAY": "no such display"}),
+            ("a screen that is no screen", {"DIAPORAMA_SCREEN": "vga"}),
+            ("the window asked for, with no display", {"DIAPORAMA_SCREEN": "x11"}),
+        ]
+        for label, variables in cases:
+            with self.subTest(label):
+                with xshow.Show(None, folder, environment={**bare, **variables}) as show:
+                    status, stdout, stderr = show.finish()
+                self.assertEqual(stdout, b"")
+                self.assertEqual(status, 1)
+                self.assertEqual(stderr.count(b"\n"), 1, stderr)
+                self.assertTrue(stderr.startswith(b"diaporama: ") and stderr.endswith(b"\n"),
+                                stderr)
 
 
 if __name__ == "__main__":

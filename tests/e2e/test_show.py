@@ -51,9 +51,10 @@ class CompleteShow(xshow.ServerTestCase):
         # that a black window would show.
         server = self.server
         width, height = server.size
-        y = height // 2
         expectation = server.expect(self.pcx)
-        picture_row = expectation.data[3 * width * y:3 * width * (y + 1)]
+        # A row of screen pixels' own colours, none blended.
+        y = next(y for y in range(height // 2, height) if expectation.row(y)[1])
+        picture_row = expectation.row(y)[0]
         server.root.change_attributes(background_pixel=0x336699)
         server.root.clear_area()
         self.addCleanup(server.display.sync)

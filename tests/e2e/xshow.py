@@ -17,10 +17,10 @@ import time
 import tty
 import unittest
 
-from PIL import Image, ImageGrab
+from PIL import Image, ImageChops, ImageGrab
 from Xlib import X, XK
 from Xlib import display as xdisplay
-from Xlib.error import XError
+from Xlib.error import ConnectionClosedError, XError
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 from xvfb import Xvfb
@@ -99,6 +99,27 @@ def sample(name):
     return Picture.from_file(os.path.join(SAMPLES, name))
 
 
+def sharp_samples(source, target):
+    """Along one axis, what each of `target` display pixels shows of
+    `source` screen pixels under sharp scaling, as the show computes it: a
+    whole nearest-neighbour step (the smallest factor that reaches the
+    target), then the bilinear fraction. Each is (first, second, weight):
+    a blend of two neighbours, `second` weighing `weight`; (x, x, 0) for a
+    display pixel that is wholly screen pixel x."""
+    factor = max(1, -(-target // source))
+    width = source * factor
+    samples = []
+    for pixel in range(target):
+        position = (2 * pixel + 1) * width - target
+        left = position // (2 * target)
+        weight = (position - left * 2 * target) / (2 * target)
+        first = min(max(left, 0), width - 1) // factor
+        second = min(max(left + 1, 0), width - 1) // factor
+        samples.append((first, first, 0.0) if first == second or weight == 0 else
+                       (first, second, weight))
+    return samples
+
+
 class Area:
     """Where the 320 x 200 screen is drawn in the display."""
 
@@ -108,28 +129,23 @@ class Area:
     def __repr__(self):
         return f"{self.width}x{self.height} at ({self.x},{self.y})"
 
-    def source_column(self, column):
-        """The screen column that display column `column` shows, or None."""
-        offset = column - self.x
-        if not 0 <= offset < self.width:
-            return None
-        return offset * SCREEN_WIDTH // self.width
-
-    def source_row(self, row):
-        offset = row - self.y
-        if not 0 <= offset < self.height:
-            return None
-        return offset * SCREEN_HEIGHT // self.height
-
     def centre(self, x, y):
         """The display pixel at the middle of screen pixel (x, y)."""
         return (self.x + (2 * x + 1) * self.width // (2 * SCREEN_WIDTH),
                 self.y + (2 * y + 1) * self.height // (2 * SCREEN_HEIGHT))
 
 
+# How far a blended display pixel may be from the exact blend: the
+# server's filter weighs in steps of 1/128 and rounds its own way.
+BLEND_TOLERANCE = 3
+
+
 class Expectation:
-    """The whole display as it should look: `picture` drawn nearest-neighbour
-    in `area`, black everywhere else."""
+    """The whole display as it should look: `picture` sharp-scaled into
+    `area`, black everywhere else. Display pixels that show one screen pixel
+    must have its colour exactly, and so must the black around the area; the
+    lines where two screen pixels meet must be their blend, give or take
+    BLEND_TOLERANCE."""
 
     def __init__(self, picture, area, display_size):
         self.picture = picture
@@ -137,23 +153,61 @@ class Expectation:
         self.size = display_size
         self.label = f"{picture.label} in {area}"
         width, height = display_size
-        columns = [area.source_column(c) for c in range(width)]
+        columns = sharp_samples(SCREEN_WIDTH, area.width)
+        rows = sharp_samples(SCREEN_HEIGHT, area.height)
+        left = bytes(3 * area.x)
+        right = bytes(3 * (width - area.x - area.width))
+        exact_left, exact_right = b"\xff" * area.x, b"\xff" * (width - area.x - area.width)
+
+        def blend(a, b, weight):
+            return tuple(round(p + (q - p) * weight) for p, q in zip(a, b))
+
+        # Each screen row as the display's columns show it.
+        lines = []
+        for y in range(SCREEN_HEIGHT):
+            line = bytearray()
+            for first, second, weight in columns:
+                colour = picture.at(first, y)
+                line += bytes(colour if weight == 0 else blend(colour, picture.at(second, y), weight))
+            lines.append(bytes(line))
+        exact_columns = bytes(255 if weight == 0 else 0 for _, _, weight in columns)
+        blended_row = bytes(area.width)
+
+        data, exact = [], []
         black_row = bytes(3 * width)
-        rows = []
-        cache = {}
         for row in range(height):
-            y = area.source_row(row)
-            if y is None:
-                rows.append(black_row)
+            offset = row - area.y
+            if not 0 <= offset < area.height:
+                data.append(black_row)
+                exact.append(b"\xff" * width)
                 continue
-            if y not in cache:
-                cache[y] = b"".join(
-                    bytes(BLACK if x is None else picture.at(x, y)) for x in columns)
-            rows.append(cache[y])
-        self.data = b"".join(rows)
+            first, second, weight = rows[offset]
+            if weight == 0:
+                line = lines[first]
+                mask = exact_columns
+            else:
+                upper, lower = lines[first], lines[second]
+                line = bytes(round(p + (q - p) * weight) for p, q in zip(upper, lower))
+                mask = blended_row
+            data.append(left + line + right)
+            exact.append(exact_left + mask + exact_right)
+        self.image = Image.frombytes("RGB", display_size, b"".join(data))
+        self.exact = Image.merge("RGB", [Image.frombytes("L", display_size, b"".join(exact))] * 3)
+
+    def row(self, y):
+        """Display row `y` as it should be, and whether every pixel of it
+        must be exactly that."""
+        width = self.size[0]
+        exact = self.exact.crop((0, y, width, y + 1)).getextrema()[0][0] == 255
+        return self.image.crop((0, y, width, y + 1)).tobytes(), exact
 
     def matches(self, shot):
-        return shot.size == self.size and shot.tobytes() == self.data
+        if shot.size != self.size:
+            return False
+        difference = ImageChops.difference(shot.convert("RGB"), self.image)
+        if ImageChops.multiply(difference, self.exact).getbbox() is not None:
+            return False
+        return difference.point(lambda v: 255 if v > BLEND_TOLERANCE else 0).getbbox() is None
 
     def differences(self, shot, limit=8):
         """A few words on how `shot` differs: first the screen pixels whose
@@ -173,18 +227,18 @@ class Expectation:
                                      f"{got[cx, cy]}, expected {self.picture.at(x, y)}")
         summary = [f"{wrong_centres} of 64000 pixel centres differ from {self.label}"]
         if wrong_centres == 0:
-            data = shot.tobytes()
-            width = self.size[0]
-            for offset in range(0, len(data), 3):
-                if data[offset:offset + 3] != self.data[offset:offset + 3]:
-                    pixel = offset // 3
-                    column, row = pixel % width, pixel // width
-                    lines.append(
-                        f"  display pixel ({column},{row}): {tuple(data[offset:offset + 3])}, "
-                        f"expected {tuple(self.data[offset:offset + 3])} (shows screen pixel "
-                        f"{(self.area.source_column(column), self.area.source_row(row))})")
-                    if len(lines) >= limit:
-                        break
+            expected, exact = self.image.load(), self.exact.load()
+            width, height = self.size
+            for row in range(height):
+                for column in range(width):
+                    want, have = expected[column, row], got[column, row]
+                    strict = exact[column, row][0] == 255
+                    if (want != have) if strict else max(
+                            abs(a - b) for a, b in zip(want, have)) > BLEND_TOLERANCE:
+                        lines.append(f"  display pixel ({column},{row}): {have}, expected "
+                                     f"{want}{'' if strict else ' or near it'}")
+                        if len(lines) >= limit:
+                            return "\n".join(summary + lines)
         return "\n".join(summary + lines)
 
 
@@ -233,8 +287,8 @@ class XServer:
     def close(self):
         try:
             self.display.close()
-        except (XError, OSError):
-            pass
+        except (XError, OSError, ConnectionClosedError):
+            pass  # the server is gone already
         self.xvfb.close()
 
     def screenshot(self):

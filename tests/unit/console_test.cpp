@@ -1,8 +1,7 @@
-// The BIOS mode switch and DOS key reading, with SDL's dummy video driver
-// standing in for a display: events are pushed as the window would get them.
+// The BIOS mode switch and DOS key reading, with a scripted screen standing
+// in for the window: keystrokes come as a presenter gives them.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,41 +9,34 @@
 #include "platform/dos.h"
 #include "platform/pc/display_memory.h"
 #include "platform/pc/video_mode.h"
-#include "tests/unit/sdl_events.h"
+#include "tests/unit/scripted_screen.h"
 #include "vga/vga.h"
 
 namespace {
 
-void push(SDL_Event event) { SDL_PushEvent(&event); }
-
-void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) { push(key_down(sym, mod)); }
-
-void push_text(const char *utf8) { push(text(utf8)); }
-
-void push(Uint32 type)
-{
-    SDL_Event event{};
-    event.type = type;
-    push(event);
-}
+using pc::character_key;
+using pc::extended_key;
 
 class Console : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        scripted_screen::clear();
         setmode(0x13);
         ASSERT_NE(pc::graphics_screen(), nullptr);
     }
-    void TearDown() override { setmode(3); }
+    void TearDown() override
+    {
+        EXPECT_EQ(scripted_screen::waits_with_nothing(), 0);
+        setmode(3);
+    }
 };
 
 TEST_F(Console, ExtendedKeyGivesZeroThenItsScanCode)
 {
-    push_key(SDLK_RIGHT);
-    push_key(SDLK_a); // a letter's key event: the character comes as text
-    push_text("a");
-    push_key(SDLK_F12);
+    scripted_screen::add(extended_key(0x4D)); // Right
+    scripted_screen::add(character_key('a'));
+    scripted_screen::add(extended_key(0x86)); // F12
 
     EXPECT_EQ(getch(), 0);
     EXPECT_EQ(getch(), 0x4D);
@@ -55,31 +47,14 @@ TEST_F(Console, ExtendedKeyGivesZeroThenItsScanCode)
 
 TEST_F(Console, KeysTypedAheadWaitFifteenAtMost)
 {
-    const char *letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
-                             "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
-    for (const char *letter : letters)
-        push_text(letter);
+    for (char letter = 'a'; letter <= 't'; ++letter)
+        scripted_screen::add(character_key(static_cast<uint8_t>(letter)));
 
     for (int i = 0; i < 15; ++i)
         ASSERT_EQ(getch(), 'a' + i);
     // The five that found the buffer full are lost, as on a PC.
-    push_key(SDLK_ESCAPE);
+    scripted_screen::add(character_key(27));
     EXPECT_EQ(getch(), 27);
-}
-
-TEST_F(Console, WindowKeysAndEventsAreNoKeystrokes)
-{
-    push_key(SDLK_RETURN, KMOD_LALT); // full screen ↔ window
-    push_key(SDLK_RETURN, KMOD_LALT);
-    push_key(SDLK_LSHIFT, KMOD_LSHIFT);
-    push_key(SDLK_CAPSLOCK);
-    SDL_Event exposed{};
-    exposed.type = SDL_WINDOWEVENT;
-    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
-    SDL_PushEvent(&exposed);
-    push_key(SDLK_c, KMOD_LCTRL);
-
-    EXPECT_EQ(getch(), 3);
 }
 
 TEST_F(Console, ModeSwitchToGraphicsClearsDisplayMemory)
@@ -111,7 +86,7 @@ TEST_F(Console, ClosingTheWindowEndsTheShowQuietly)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            push(SDL_QUIT);
+            scripted_screen::add(std::nullopt);
             getch();
             std::fputs("still running", stderr);
         },
@@ -120,7 +95,6 @@ TEST_F(Console, ClosingTheWindowEndsTheShowQuietly)
 
 TEST(TextMode, EndsTheGraphicsScreen)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     setmode(0x13);
     setmode(3);
     EXPECT_EQ(pc::graphics_screen(), nullptr);

@@ -32,7 +32,7 @@ enum Key : xkb_keycode_t {
 
 struct Case {
     const char *label;
-    std::initializer_list<xkb_keycode_t> keys;
+    std::vector<xkb_keycode_t> keys;
     std::vector<Keystroke> expected;
 };
 
@@ -50,13 +50,13 @@ protected:
     }
 
     // The keys pressed in order and released in reverse order, as a chord.
-    std::vector<Keystroke> chord(std::initializer_list<xkb_keycode_t> keys, Press *press = nullptr)
+    std::vector<Keystroke> chord(const std::vector<xkb_keycode_t> &keys, Press *press = nullptr)
     {
         pc::KeyBuffer buffer;
         Press last = Press::nothing;
         for (const xkb_keycode_t key : keys)
             last = keyboard_->press(key, buffer);
-        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
             keyboard_->release(*key);
         if (press != nullptr)
             *press = last;

@@ -1,0 +1,69 @@
+// Drawing the graphics screen in the window with the server's RENDER
+// extension: the client uploads the 320 × 200 screen alone, as the DAC
+// colours it, and the server scales it into the window's 4:3 area (sharp
+// scaling: a whole nearest-neighbour step into a picture of its own, then
+// the bilinear fraction), black around it. The client holds no picture of
+// the window's size.
+#ifndef PLATFORM_X11_DRAWING_H
+#define PLATFORM_X11_DRAWING_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include <xcb/render.h>
+
+#include "platform/screen_geometry.h"
+#include "platform/x11/connection.h"
+
+namespace pc::x11 {
+
+// How the window's visual packs a colour into a 32-bit pixel.
+struct PixelFormat {
+    int red_shift, green_shift, blue_shift;
+    bool swap_bytes; // the server wants the other byte order
+
+    [[nodiscard]] uint32_t pixel(uint8_t r, uint8_t g, uint8_t b) const;
+};
+
+class Drawing {
+public:
+    // Nothing, with the reason in `error`, where the server lacks RENDER
+    // or the screen is not 24-bit true colour.
+    static std::unique_ptr<Drawing> open(const Connection &connection, xcb_window_t window,
+                                         std::string &error);
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+    ~Drawing();
+
+    // The screen as display memory and the DAC hold it now, in a window of
+    // that size. Requests only: the caller flushes.
+    void draw(int window_width, int window_height);
+
+private:
+    Drawing(const Connection &connection, xcb_window_t window, xcb_render_pictformat_t format,
+            PixelFormat pixels);
+
+    void upload();
+    void scale_into(const Area &area);
+    void fill_around(const Area &area, int window_width, int window_height);
+    void make_intermediate(int width, int height);
+
+    const Connection &connection_;
+    xcb_render_pictformat_t format_;
+    PixelFormat pixels_;
+    xcb_gcontext_t gc_;
+    xcb_pixmap_t screen_pixmap_;
+    xcb_render_picture_t screen_picture_;
+    xcb_render_picture_t window_picture_;
+    // The nearest-neighbour step's picture, made anew when its size changes.
+    xcb_pixmap_t intermediate_pixmap_ = XCB_NONE;
+    xcb_render_picture_t intermediate_picture_ = XCB_NONE;
+    int intermediate_width_ = 0;
+    int intermediate_height_ = 0;
+    std::vector<uint32_t> image_; // 320 × 200, the one copy of the screen
+};
+
+} // namespace pc::x11
+
+#endif

@@ -1,0 +1,238 @@
+#include "platform/x11/window.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/x11/monitor.h"
+
+namespace pc::x11 {
+
+namespace {
+
+// Twice the 320 × 240 of a 4:3 monitor.
+constexpr int windowed_width = 640;
+constexpr int windowed_height = 480;
+
+// _MOTIF_WM_HINTS: flags (decorations given), functions, decorations,
+// input mode, status.
+constexpr uint32_t motif_decorations_flag = 2;
+
+void set_property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t format,
+                  uint32_t count, const void *data)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, format, count, data);
+}
+
+void set_text(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+              std::string_view text)
+{
+    set_property(c, window, property, type, 8, static_cast<uint32_t>(text.size()), text.data());
+}
+
+// An invisible pointer: a cursor whose mask is empty.
+xcb_cursor_t invisible_cursor(xcb_connection_t *c, xcb_window_t root)
+{
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, 1, pixmap, root, 1, 1);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t black = 0;
+    xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &black);
+    const xcb_rectangle_t dot{0, 0, 1, 1};
+    xcb_poly_fill_rectangle(c, pixmap, gc, 1, &dot);
+    const xcb_cursor_t cursor = xcb_generate_id(c);
+    xcb_create_cursor(c, cursor, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap);
+    return cursor;
+}
+
+// WM_NORMAL_HINTS with the position and size given by the program, so that
+// a window manager puts the window where it was made: on its monitor.
+void set_size_hints(xcb_connection_t *c, xcb_window_t window, const Area &area)
+{
+    constexpr uint32_t us_position = 1, us_size = 2, p_position = 4, p_size = 8;
+    std::array<uint32_t, 18> hints{};
+    hints[0] = us_position | us_size | p_position | p_size;
+    hints[1] = static_cast<uint32_t>(area.x);
+    hints[2] = static_cast<uint32_t>(area.y);
+    hints[3] = static_cast<uint32_t>(area.width);
+    hints[4] = static_cast<uint32_t>(area.height);
+    set_property(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(), hints.data());
+}
+
+} // namespace
+
+Window::Window(const Connection &connection, bool monitors)
+    : connection_(connection), monitors_(monitors), id_(xcb_generate_id(connection.get())),
+      monitor_(monitor_under_pointer(connection, monitors)), width_(monitor_.width), height_(monitor_.height)
+{
+    xcb_connection_t *c = connection.get();
+    const xcb_screen_t &screen = connection.screen();
+    const Atoms &atoms = connection.atoms();
+
+    // No background: nothing is drawn before the first picture, and the
+    // screen goes straight from what was there to it.
+    const xcb_cursor_t cursor = invisible_cursor(c, screen.root);
+    const std::array<uint32_t, 4> values{
+        XCB_BACK_PIXMAP_NONE, 0,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+            XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_PROPERTY_CHANGE,
+        cursor,
+    };
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen.root, static_cast<int16_t>(monitor_.x),
+                      static_cast<int16_t>(monitor_.y), static_cast<uint16_t>(monitor_.width),
+                      static_cast<uint16_t>(monitor_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values.data());
+    xcb_free_cursor(c, cursor);
+
+    set_text(c, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, "diaporama");
+    set_text(c, id_, atoms.net_wm_name, atoms.utf8_string, "diaporama");
+    set_text(c, id_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string_view("diaporama\0diaporama", 19));
+    const auto pid = static_cast<uint32_t>(getpid());
+    set_property(c, id_, atoms.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    set_property(c, id_, atoms.wm_protocols, XCB_ATOM_ATOM, 32, 1, &atoms.wm_delete_window);
+    // WM_HINTS: input (the window takes the keyboard), normal state.
+    const std::array<uint32_t, 9> wm_hints{1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};
+    set_property(c, id_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, wm_hints.size(), wm_hints.data());
+    set_size_hints(c, id_, monitor_);
+    // Full screen and undecorated from the first frame, where a window
+    // manager maps it.
+    set_property(c, id_, atoms.net_wm_state, XCB_ATOM_ATOM, 32, 1, &atoms.net_wm_state_fullscreen);
+    set_decorated(false);
+}
+
+Window::~Window() { xcb_destroy_window(connection_.get(), id_); }
+
+void Window::map() { xcb_map_window(connection_.get(), id_); }
+
+void Window::mapped()
+{
+    if (!window_manager_runs())
+        xcb_set_input_focus(connection_.get(), XCB_INPUT_FOCUS_POINTER_ROOT, id_, XCB_CURRENT_TIME);
+}
+
+bool Window::configured(const xcb_configure_notify_event_t &event)
+{
+    if (event.window != id_ || (event.width == width_ && event.height == height_))
+        return false;
+    width_ = event.width;
+    height_ = event.height;
+    return true;
+}
+
+bool Window::window_manager_runs() const
+{
+    // EWMH: the root names a window that names itself.
+    xcb_connection_t *c = connection_.get();
+    const xcb_atom_t check = connection_.atoms().net_supporting_wm_check;
+    auto supporting = [&](xcb_window_t window) -> xcb_window_t {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t found = XCB_NONE;
+        if (reply != nullptr && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
+            found = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+        std::free(reply);
+        return found;
+    };
+    const xcb_window_t manager = supporting(connection_.screen().root);
+    return manager != XCB_NONE && supporting(manager) == manager;
+}
+
+void Window::set_decorated(bool decorated)
+{
+    const std::array<uint32_t, 5> hints{motif_decorations_flag, 0, decorated ? 1U : 0U, 0, 0};
+    const xcb_atom_t motif = connection_.atoms().motif_wm_hints;
+    set_property(connection_.get(), id_, motif, motif, 32, hints.size(), hints.data());
+}
+
+void Window::ask_full_screen(bool full_screen)
+{
+    // EWMH: _NET_WM_STATE, remove (0) or add (1), from a normal program.
+    const Atoms &atoms = connection_.atoms();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id_;
+    message.type = atoms.net_wm_state;
+    message.data.data32[0] = full_screen ? 1 : 0;
+    message.data.data32[1] = atoms.net_wm_state_fullscreen;
+    message.data.data32[3] = 1;
+    xcb_send_event(connection_.get(), 0, connection_.screen().root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+}
+
+void Window::place(const Area &area)
+{
+    const std::array<uint32_t, 4> values{static_cast<uint32_t>(area.x), static_cast<uint32_t>(area.y),
+                                         static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height)};
+    xcb_configure_window(connection_.get(), id_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values.data());
+}
+
+void Window::toggle_full_screen()
+{
+    full_screen_ = !full_screen_;
+    const Area windowed{monitor_.x + (monitor_.width - windowed_width) / 2,
+                        monitor_.y + (monitor_.height - windowed_height) / 2, windowed_width, windowed_height};
+    if (!window_manager_runs()) {
+        place(full_screen_ ? monitor_ : windowed);
+        return;
+    }
+    set_decorated(!full_screen_);
+    ask_full_screen(full_screen_);
+    windowed_size_pending_ = !full_screen_;
+    if (!full_screen_) {
+        set_size_hints(connection_.get(), id_, windowed);
+        place(windowed);
+    }
+}
+
+bool Window::full_screen_state() const
+{
+    xcb_connection_t *c = connection_.get();
+    const Atoms &atoms = connection_.atoms();
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id_, atoms.net_wm_state, XCB_ATOM_ATOM, 0, 32), nullptr);
+    bool found = false;
+    if (reply != nullptr) {
+        const auto *states = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count; ++i)
+            found = found || states[i] == atoms.net_wm_state_fullscreen;
+    }
+    std::free(reply);
+    return found;
+}
+
+void Window::property_changed(const xcb_property_notify_event_t &event)
+{
+    // Some window managers (mutter) give the window back its size from
+    // before full screen once they have left it: the windowed size again,
+    // after that.
+    if (event.window != id_ || event.atom != connection_.atoms().net_wm_state || !windowed_size_pending_)
+        return;
+    if (full_screen_state())
+        return;
+    windowed_size_pending_ = false;
+    place({monitor_.x + (monitor_.width - windowed_width) / 2, monitor_.y + (monitor_.height - windowed_height) / 2,
+           windowed_width, windowed_height});
+}
+
+void Window::monitors_changed()
+{
+    const Area monitor = monitor_at(connection_, monitors_, monitor_.x + monitor_.width / 2,
+                                    monitor_.y + monitor_.height / 2);
+    if (monitor == monitor_)
+        return;
+    monitor_ = monitor;
+    if (full_screen_ && !window_manager_runs())
+        place(monitor_);
+}
+
+} // namespace pc::x11

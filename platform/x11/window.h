@@ -1,0 +1,60 @@
+// The show's window: full screen on the monitor under the pointer from its
+// first frame (asked of a window manager before it is mapped, and made at
+// that monitor's size so that it covers it where none runs), titled and
+// classed "diaporama", without a pointer; and Alt+Enter's switch to a
+// 640 × 480 window with the window manager's decorations, and back.
+#ifndef PLATFORM_X11_WINDOW_H
+#define PLATFORM_X11_WINDOW_H
+
+#include <xcb/xcb.h>
+
+#include "platform/screen_geometry.h"
+#include "platform/x11/connection.h"
+
+namespace pc::x11 {
+
+class Window {
+public:
+    Window(const Connection &connection, bool monitors);
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+    ~Window();
+
+    [[nodiscard]] xcb_window_t id() const { return id_; }
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+
+    void map();
+    // The server mapped it: where no window manager hands out the keyboard,
+    // the window takes it (and gives it back to the pointer when it goes).
+    void mapped();
+    void toggle_full_screen();
+
+    // The window's own events; true when its size changed.
+    bool configured(const xcb_configure_notify_event_t &event);
+    void property_changed(const xcb_property_notify_event_t &event);
+    // The monitors changed: full screen follows the monitor it is on.
+    void monitors_changed();
+
+private:
+    [[nodiscard]] bool window_manager_runs() const;
+    void set_decorated(bool decorated);
+    void ask_full_screen(bool full_screen);
+    void place(const Area &area);
+    [[nodiscard]] bool full_screen_state() const;
+
+    const Connection &connection_;
+    bool monitors_;
+    xcb_window_t id_;
+    Area monitor_;
+    int width_;
+    int height_;
+    bool full_screen_ = true;
+    // Leaving full screen under a window manager: the size to take once it
+    // has given up the full-screen state (it restores its own idea first).
+    bool windowed_size_pending_ = false;
+};
+
+} // namespace pc::x11
+
+#endif

@@ -1,0 +1,107 @@
+"""Each way of showing the screen is a module that the show loads only when
+it is chosen: a window's process maps what an X11 window needs and nothing
+of the terminal's (libchafa, GLib), the terminal's nothing of the window's;
+and the modules use the show's own PC (display memory, the DAC), never a
+copy of their own."""
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import ptyshow
+import xshow
+
+# What an X11 window needs: ld.so, libc, libxcb with libXau, libXdmcp,
+# libbsd and libmd, libxcb-render, -randr and -xkb, libxkbcommon and
+# libxkbcommon-x11; then the room itself, and libm if anything wants it.
+MOST_OBJECTS = 15
+TERMINAL_LIBRARIES = ("libchafa", "libglib", "libgobject", "libpcre2")
+WINDOW_LIBRARIES = ("libxcb", "libxkbcommon", "libwayland", "libSDL2", "libX11")
+
+
+def mapped_objects(pid):
+    """The shared objects that process `pid` maps, by file name."""
+    with open(f"/proc/{pid}/maps") as maps:
+        paths = {line.split()[-1] for line in maps if len(line.split()) >= 6}
+    return sorted({os.path.basename(path) for path in paths if ".so" in os.path.basename(path)})
+
+
+def room(name):
+    return os.path.join(os.path.dirname(xshow.PROGRAM), f"diaporama-{name}.so")
+
+
+class WindowProcess(xshow.ServerTestCase):
+
+    def test_maps_what_a_window_needs_and_nothing_of_the_terminal(self):
+        show = self.show()
+        show.wait_for(self.server.expect(self.pcx))
+        objects = mapped_objects(show.process.pid)
+        self.assertIn("diaporama-x11.so", objects)
+        self.assertNotIn("diaporama-terminal.so", objects)
+        for library in TERMINAL_LIBRARIES:
+            self.assertFalse([o for o in objects if o.startswith(library)], objects)
+        if not xshow.TIME_FACTOR > 1:  # the sanitizers bring their own runtimes
+            self.assertLessEqual(len(objects), MOST_OBJECTS, objects)
+        self.server.type("space")
+        show.wait_for(self.server.expect(self.bmp))
+        self.server.type("space")
+        self.assertSignature(show)
+
+
+class TerminalProcess(unittest.TestCase):
+
+    def test_maps_nothing_of_the_window(self):
+        xshow.check_environment()
+        folder = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+        self.addCleanup(__import__("shutil").rmtree, folder, True)
+        show = ptyshow.PtyShow(folder, "xterm-256color", 80, 25, 0, 0)
+        self.addCleanup(show.close)
+        deadline = time.monotonic() + xshow.PATIENCE
+        while b"\033[?1049h" not in show.output():  # on the alternate screen
+            self.assertLess(time.monotonic(), deadline, show.output()[-200:])
+            time.sleep(0.02)
+        objects = mapped_objects(show.process.pid)
+        self.assertIn("diaporama-terminal.so", objects)
+        self.assertTrue([o for o in objects if o.startswith("libchafa")], objects)
+        for library in WINDOW_LIBRARIES:
+            self.assertFalse([o for o in objects if o.startswith(library)], objects)
+        show.process.send_signal(signal.SIGTERM)
+        self.assertEqual(show.finish()[0], 0)
+
+
+class OnePc(unittest.TestCase):
+    """A module that linked the PC in would draw its own, empty, display
+    memory: the end-to-end shows would fail. This says why at once."""
+
+    @staticmethod
+    def symbols(path, *options):
+        """{name: nm's type letter} of the dynamic symbols of `path`."""
+        listing = subprocess.run(["nm", "-D", "-C", *options, path], check=True,
+                                 capture_output=True, text=True).stdout
+        symbols = {}
+        for line in listing.splitlines():
+            fields = line.split(None, 2) if line[:1] != " " else ["", *line.split(None, 1)]
+            if len(fields) == 3:
+                symbols[fields[2]] = fields[1]
+        return symbols
+
+    def test_rooms_take_the_pc_from_the_program(self):
+        xshow.check_environment()
+        exported = self.symbols(xshow.PROGRAM, "--defined-only")
+        for name in ("pc::dac", "pc::display_memory"):
+            self.assertIn(name, exported)
+        for name in ("x11", "terminal"):
+            with self.subTest(name):
+                # The PC's state is its variables: none of them in a room.
+                defined = self.symbols(room(name), "--defined-only")
+                variables = sorted(symbol for symbol, kind in defined.items()
+                                   if symbol.startswith("pc::") and kind in "BbDdGgSsVv"
+                                   and kind not in "Tt")
+                self.assertEqual(variables, [])
+                wanted = self.symbols(room(name), "--undefined-only")
+                self.assertIn("pc::Frame::Frame()", wanted)
+
+
+if __name__ == "__main__":
+    unittest.main()
