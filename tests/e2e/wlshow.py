@@ -39,10 +39,10 @@ class Compositor:
     """A headless sway whose output is `size` in its own pixels, at
     `scale`, with the show's programs copied where its user can run them."""
 
-    def __init__(self, size=(1920, 1080), scale=1):
+    def __init__(self, size=(1920, 1080), scale=1, config=""):
         self.size = size
         self.sway = HeadlessSway(*size, scale=scale, patience=xshow.PATIENCE,
-                                 preexec_fn=xshow._end_with_parent)
+                                 preexec_fn=xshow._end_with_parent, config=config)
         self.expectations = {}
         self.never_shown = set()
         try:
