@@ -13,14 +13,23 @@ namespace pc::wayland {
 namespace {
 
 constexpr uint32_t opaque = 0xFF000000;
-// Blending weights in 256ths.
-constexpr int weight_one = 256;
+// Blending weights in 1024ths: fine enough that a pixel blended across and
+// down, and rounded once at the end, comes within one step of the exact
+// blend.
+constexpr uint32_t weight_bits = 10;
+constexpr uint32_t weight_one = 1U << weight_bits;
 
 // What one display pixel along an axis shows, with its blend in 256ths.
 struct Tap {
     int first;
     int second;
-    int weight;
+    uint32_t weight;
+};
+
+// A colour blended across a row, not yet rounded: weight_one times the
+// 0..255 of each component.
+struct WideRgb {
+    uint32_t r, g, b;
 };
 
 std::vector<Tap> taps(int source, int target)
@@ -29,38 +38,38 @@ std::vector<Tap> taps(int source, int target)
     std::vector<Tap> result(static_cast<std::size_t>(target));
     for (int pixel = 0; pixel < target; ++pixel) {
         const SharpScale::Sample sample = scale.sample(pixel);
-        const auto weight = static_cast<int>(std::lround(sample.weight * weight_one));
+        const auto weight = static_cast<uint32_t>(std::lround(sample.weight * weight_one));
         result[static_cast<std::size_t>(pixel)] = {sample.first, weight == 0 ? sample.first : sample.second,
                                                    weight};
     }
     return result;
 }
 
-uint8_t blend(uint8_t first, uint8_t second, int weight)
+WideRgb blend_across(Rgb first, Rgb second, uint32_t weight)
 {
-    return static_cast<uint8_t>((first * (weight_one - weight) + second * weight + weight_one / 2) /
-                                weight_one);
+    const uint32_t keep = weight_one - weight;
+    return {first.r * keep + second.r * weight, first.g * keep + second.g * weight,
+            first.b * keep + second.b * weight};
 }
 
-Rgb blend(Rgb first, Rgb second, int weight)
+// Down, then rounded to 8 bits and packed.
+uint32_t blend_down(WideRgb upper, WideRgb lower, uint32_t weight)
 {
-    if (weight == 0)
-        return first;
-    return {blend(first.r, second.r, weight), blend(first.g, second.g, weight),
-            blend(first.b, second.b, weight)};
-}
-
-uint32_t pack(Rgb colour)
-{
-    return opaque | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | uint32_t{colour.b};
+    constexpr uint32_t shift = 2 * weight_bits;
+    constexpr uint32_t half = 1U << (shift - 1);
+    const uint32_t keep = weight_one - weight;
+    const uint32_t r = (upper.r * keep + lower.r * weight + half) >> shift;
+    const uint32_t g = (upper.g * keep + lower.g * weight + half) >> shift;
+    const uint32_t b = (upper.b * keep + lower.b * weight + half) >> shift;
+    return opaque | (r << 16) | (g << 8) | b;
 }
 
 // One screen row scaled across the area's width.
-void scale_row(const Frame &frame, int row, const std::vector<Tap> &columns, std::vector<Rgb> &line)
+void scale_row(const Frame &frame, int row, const std::vector<Tap> &columns, std::vector<WideRgb> &line)
 {
     for (std::size_t x = 0; x < columns.size(); ++x) {
         const Tap &tap = columns[x];
-        line[x] = blend(frame.pixel(tap.first, row), frame.pixel(tap.second, row), tap.weight);
+        line[x] = blend_across(frame.pixel(tap.first, row), frame.pixel(tap.second, row), tap.weight);
     }
 }
 
@@ -77,11 +86,11 @@ void draw_screen(const Frame &frame, std::span<uint32_t> pixels, int width, int 
     const std::vector<Tap> rows = taps(screen_height, area.height);
     // The two screen rows that the display row blends, scaled across: rows
     // go down the screen, so each is scaled once.
-    std::vector<Rgb> first(columns.size());
-    std::vector<Rgb> second(columns.size());
+    std::vector<WideRgb> first(columns.size());
+    std::vector<WideRgb> second(columns.size());
     int first_row = -1;
     int second_row = -1;
-    const auto row_of = [&](int row) -> const std::vector<Rgb> & {
+    const auto row_of = [&](int row) -> const std::vector<WideRgb> & {
         if (row == first_row)
             return first;
         if (row == second_row)
@@ -110,10 +119,10 @@ void draw_screen(const Frame &frame, std::span<uint32_t> pixels, int width, int 
             previous_tap->first == tap.first) {
             std::copy_n(previous, area.width, target);
         } else {
-            const std::vector<Rgb> &upper = row_of(tap.first);
-            const std::vector<Rgb> &lower = row_of(tap.second);
+            const std::vector<WideRgb> &upper = row_of(tap.first);
+            const std::vector<WideRgb> &lower = row_of(tap.second);
             for (std::size_t x = 0; x < columns.size(); ++x)
-                target[x] = pack(blend(upper[x], lower[x], tap.weight));
+                target[x] = blend_down(upper[x], lower[x], tap.weight);
         }
         previous = target;
         previous_tap = &tap;
