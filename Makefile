@@ -13,6 +13,7 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core $(FUZZ_PACKAGES)
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb \
+	sway grim \
 	python3 python3-pil
 
 .PHONY: run test build bench clean fuzz

@@ -4,7 +4,9 @@ Decoding: bench/decoding_bench (Google Benchmark), repeated in random
 order, medians. Start-up: the real binary and feh side by side in an X
 server of their own (Xvfb, no window manager), interleaved, each timed by
 bench/first_picture from the start of the process to its picture on the
-screen, medians; then the CPU each uses over a five-second wait.
+screen, medians; then the CPU each uses over a five-second wait. On
+Wayland: the show against a floor of its own in a headless sway
+(bench/wayland_start_up.py).
 
     report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N]
 
@@ -24,6 +26,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from xvfb import Xvfb  # noqa: E402
+from wayland_start_up import OUTPUT_SIZE, wayland_start_up  # noqa: E402
 
 DISPLAY_SIZE = (1280, 960)
 IDLE_SECONDS = 5
@@ -140,7 +143,7 @@ def versions():
     return ", ".join(found)
 
 
-def table(decoded, started, runs):
+def table(decoded, started, wayland, runs):
     def ms(value):
         return f"{value * 1000:.0f} µs" if value < 1 else f"{value:.1f} ms"
 
@@ -178,12 +181,20 @@ def table(decoded, started, runs):
     rows.append((f"CPU during a {IDLE_SECONDS} s key wait", f"{show['idle_cpu_ms']:.2f} ms",
                  f"feh {feh['idle_cpu_ms']:.2f} ms", "-", "< 10 ms", idle_met))
 
+    show, floor = wayland["diaporama"], wayland["floor"]
+    row("First picture on Wayland", ms(show["first_picture_ms"]),
+        f"floor {ms(floor['first_picture_ms'])}", show["first_picture_ms"],
+        floor["first_picture_ms"], 1.5)
+    row("Peak resident memory on Wayland", mib(show["peak_rss_kb"]),
+        f"floor {mib(floor['peak_rss_kb'])}", show["peak_rss_kb"], floor["peak_rss_kb"], 1.5)
+
     header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
     lines = [
         f"Machine: {machine()}. {versions()}.",
         f"Decoding: medians of 12 repetitions in random order. Start-up: Xvfb "
         f"{DISPLAY_SIZE[0]}x{DISPLAY_SIZE[1]}, no window manager, medians of {runs} "
-        f"interleaved runs; CPU: the most of {IDLE_RUNS} waits.",
+        f"interleaved runs; CPU: the most of {IDLE_RUNS} waits. Wayland: headless sway "
+        f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}, medians of {runs} interleaved runs.",
         "",
         "| " + " | ".join(header) + " |",
         "|" + "|".join("---" for _ in header) + "|",
@@ -202,7 +213,8 @@ def main():
     progress("decoding: 6 benchmarks, 12 repetitions each")
     decoded = decoding(arguments.build, arguments.samples)
     started = start_up(arguments.build, arguments.samples, arguments.runs)
-    text = table(decoded, started, arguments.runs)
+    wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
+    text = table(decoded, started, wayland, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
         out.write(text + "\n")
     print(text)

@@ -92,6 +92,18 @@ class HeadlessSway:
         """The file or folder at `path` becomes the compositor's user's."""
         os.chown(path, self.uid, self.gid)
 
+    def install(self, paths, name):
+        """Copies of the files at `paths` in a new folder `name` of the
+        compositor's user, which that user can read and run wherever the
+        originals are: its path."""
+        folder = os.path.join(self.home, name)
+        os.mkdir(folder)
+        self.give(folder)
+        for path in paths:
+            copy = shutil.copy2(path, folder)
+            self.give(copy)
+        return folder
+
     def _child_start(self):
         if self.preexec_fn is not None:
             self.preexec_fn()

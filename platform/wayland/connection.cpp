@@ -47,9 +47,13 @@ void on_output_geometry(void * /*data*/, wl_output * /*output*/, int32_t /*x*/, 
                         const char * /*make*/, const char * /*model*/, int32_t /*transform*/)
 {
 }
-void on_output_mode(void * /*data*/, wl_output * /*output*/, uint32_t /*flags*/, int32_t /*width*/,
-                    int32_t /*height*/, int32_t /*refresh*/)
+void on_output_mode(void *data, wl_output * /*output*/, uint32_t flags, int32_t width, int32_t height,
+                    int32_t /*refresh*/)
 {
+    if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
+        static_cast<Output *>(data)->width = width;
+        static_cast<Output *>(data)->height = height;
+    }
 }
 void on_output_done(void * /*data*/, wl_output * /*output*/) {}
 void on_output_scale(void *data, wl_output * /*output*/, int32_t factor)

@@ -24,6 +24,9 @@ struct Output {
     wl_output *output = nullptr;
     uint32_t name = 0;
     int32_t scale = 1;
+    // The current mode, in the output's own pixels.
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 class Connection {

@@ -112,31 +112,50 @@ void Window::configure_surface(uint32_t serial)
     xdg_surface_ack_configure(xdg_surface_, serial);
     int32_t width = pending_width_;
     int32_t height = pending_height_;
-    // No size: the show chooses. Full screen should always have one; the
-    // window size is the show's own.
+    // No size: the show chooses. Asked for full screen, it takes the
+    // output's, as the compositor will: some (sway) make a window full
+    // screen only once it shows its first frame, which would otherwise be
+    // a small window's.
     if (width <= 0 || height <= 0) {
-        width = windowed_width;
-        height = windowed_height;
+        const Output *output = connection_.outputs().empty() ? nullptr : &connection_.outputs().front();
+        if (full_screen_ && output != nullptr && output->width > 0 && output->height > 0) {
+            width = output->width / output->scale;
+            height = output->height / output->scale;
+        } else {
+            width = windowed_width;
+            height = windowed_height;
+        }
     }
     if (!configured_ || width != width_ || height != height_)
         stale_ = true;
     width_ = width;
     height_ = height;
-    full_screen_ = pending_full_screen_;
+    // The state asked for stays until the compositor has made the window
+    // full screen once: its first configure may come before it does.
+    if (pending_full_screen_ || shown_full_screen_)
+        full_screen_ = pending_full_screen_;
+    shown_full_screen_ = shown_full_screen_ || pending_full_screen_;
     configured_ = true;
+    // A configure that changes nothing still waits for a commit: a
+    // compositor that moves its windows in transactions (sway) holds
+    // everything else back until then.
+    if (!stale_ && shown_)
+        wl_surface_commit(surface_);
 }
 
 void Window::enter_output(wl_output *output)
 {
+    const int32_t scale = integer_scale();
     if (std::find(entered_.begin(), entered_.end(), output) == entered_.end())
         entered_.push_back(output);
-    stale_ = true;
+    stale_ = stale_ || integer_scale() != scale;
 }
 
 void Window::leave_output(wl_output *output)
 {
+    const int32_t scale = integer_scale();
     std::erase(entered_, output);
-    stale_ = true;
+    stale_ = stale_ || integer_scale() != scale;
 }
 
 void Window::set_preferred_scale(uint32_t scale)
@@ -203,6 +222,7 @@ void Window::present()
     wl_surface_commit(surface_);
     buffer->hand_over();
     stale_ = false;
+    shown_ = true;
 }
 
 void Window::toggle_full_screen()

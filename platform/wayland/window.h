@@ -66,10 +66,12 @@ private:
     int32_t width_ = 0;  // in the compositor's logical units
     int32_t height_ = 0;
     bool full_screen_ = true; // as asked
+    bool shown_full_screen_ = false; // the compositor has said so once
     uint32_t preferred_scale_ = 0; // 120ths; 0 until the compositor says
     std::vector<wl_output *> entered_;
     bool configured_ = false;
     bool stale_ = true;
+    bool shown_ = false; // a frame is attached
     bool closed_ = false;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
 };

@@ -46,18 +46,14 @@ class Compositor:
         self.expectations = {}
         self.never_shown = set()
         try:
-            self.programs = os.path.join(self.sway.home, "programs")
-            os.mkdir(self.programs)
             # The executable and the modules it loads from its own folder.
             folder = os.path.dirname(xshow.PROGRAM)
-            for path in [xshow.PROGRAM, *glob.glob(os.path.join(folder, "*.so"))]:
-                shutil.copy2(path, self.programs)
+            self.programs = self.sway.install(
+                [xshow.PROGRAM, *glob.glob(os.path.join(folder, "*.so"))], "programs")
             self.environment = dict(self.sway.environment)
             for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
                 if name in os.environ:
                     self.environment[name] = self._readable_options(os.environ[name])
-            for path in [self.programs, *glob.glob(os.path.join(self.programs, "*"))]:
-                self.sway.give(path)
             # A seat with no keyboard gains one with each wtype, which presses
             # its keys at once: before a window can take the new keyboard, so
             # the window hears only the releases. A keyboard that stays, as a
@@ -77,8 +73,8 @@ class Compositor:
         for part in options.split(":"):
             name, _, value = part.partition("=")
             if name == "suppressions" and value:
-                copy = os.path.join(self.programs, os.path.basename(value))
-                shutil.copyfile(value, copy)
+                copy = os.path.join(self.sway.install([value], "sanitizer-options"),
+                                    os.path.basename(value))
                 part = f"{name}={copy}"
             parts.append(part)
         return ":".join(parts)

@@ -1,0 +1,121 @@
+"""The show's Wayland window against a floor of its own (bench/wayland_floor:
+the least a Wayland client does to show the picture), in a headless sway
+of their own, 1920 x 1080: how long after the start the picture is on the
+output, and the peak resident memory with the picture up.
+
+The output is read back with grim, one row across its middle, from just
+before the program starts until the row has not changed for half a second;
+the picture counts as there at the end of the first capture that saw the
+row as it is at the end. A capture takes some 20 ms (grim's own start):
+four run side by side, staggered, so that a figure is late by some 5 ms,
+for both programs alike; the medians of interleaved runs are compared. Peak memory is VmHWM, read from
+/proc when the picture is up.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from headless_sway import HeadlessSway  # noqa: E402
+
+OUTPUT_SIZE = (1920, 1080)
+SETTLED = 0.5
+GIVE_UP = 15.0
+CAPTURES = 4
+
+
+def _row(sway):
+    width, height = OUTPUT_SIZE
+    return sway.run(["grim", "-g", f"0,{height // 2} {width}x1", "-t", "ppm", "-"]).stdout
+
+
+def _peak_kb(pid):
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return float(line.split()[1])
+    raise RuntimeError("no VmHWM")
+
+
+def _measure(sway, command, folder):
+    before = _row(sway)
+    samples = []  # (seconds after the start, row), as the captures end
+    lock = threading.Lock()
+    done = threading.Event()
+
+    def capture(delay):
+        time.sleep(delay)
+        while not done.is_set():
+            row = _row(sway)
+            with lock:
+                samples.append((time.monotonic() - start, row))
+
+    start = time.monotonic()
+    process = sway.start(command, cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE)
+    captures = [threading.Thread(target=capture, args=(0.005 * turn,)) for turn in range(CAPTURES)]
+    for thread in captures:
+        thread.start()
+    try:
+        while True:
+            time.sleep(0.05)
+            with lock:
+                ordered = sorted(samples, key=lambda sample: sample[0])
+            now = time.monotonic() - start
+            if ordered and ordered[-1][1] != before:
+                last_change = max((t for (t, r), (_, p) in zip(ordered[1:], ordered) if r != p),
+                                  default=ordered[0][0])
+                if now - last_change >= SETTLED:
+                    break
+            if process.poll() is not None:
+                raise SystemExit(f"{command[0]} ended: {process.stderr.read()!r}")
+            if now > GIVE_UP:
+                raise SystemExit(f"{command[0]}: no picture after {GIVE_UP} s")
+        peak = _peak_kb(process.pid)
+    finally:
+        done.set()
+        for thread in captures:
+            thread.join()
+        process.terminate()
+        process.communicate()
+    final = ordered[-1][1]
+    first = len(ordered) - 1
+    while first > 0 and ordered[first - 1][1] == final:
+        first -= 1
+    return {"first_picture_ms": ordered[first][0] * 1000, "peak_rss_kb": peak}
+
+
+def wayland_start_up(build, samples, runs, progress):
+    """Medians of the show's and the floor's figures, by name."""
+    sway = HeadlessSway(*OUTPUT_SIZE)
+    try:
+        show = os.path.join(build, "diaporama")
+        modules = [os.path.join(build, name) for name in os.listdir(build) if name.endswith(".so")]
+        programs = sway.install([show, *modules, os.path.join(build, "bench", "wayland_floor")],
+                                "programs")
+        picture = os.path.join(sway.home, "babylon5.rgb")
+        with Image.open(os.path.join(samples, "babylon5.pcx")) as image:
+            with open(picture, "wb") as out:
+                out.write(image.convert("RGB").tobytes())
+        folder = sway.install([os.path.join(samples, name) for name in ("babylon5.pcx", "nuages.bmp")]
+                              + [picture], "pictures")
+        commands = {"diaporama": [os.path.join(programs, "diaporama")],
+                    "floor": [os.path.join(programs, "wayland_floor"), "babylon5.rgb"]}
+        for command in commands.values():  # files and libraries into the caches
+            _measure(sway, command, folder)
+        results = {name: [] for name in commands}
+        for turn in range(runs):
+            progress(f"start-up on Wayland: run {turn + 1} of {runs}")
+            order = list(commands) if turn % 2 == 0 else list(reversed(commands))
+            for name in order:
+                results[name].append(_measure(sway, commands[name], folder))
+    finally:
+        sway.close()
+    return {name: {key: statistics.median(run[key] for run in runs_of)
+                   for key in ("first_picture_ms", "peak_rss_kb")}
+            for name, runs_of in results.items()}
