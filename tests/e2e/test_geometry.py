@@ -1,9 +1,46 @@
 """Where the screen goes on a 1920 x 1080 display, which is wider than 4:3:
-in the middle, black on both sides; and in a window after Alt+Enter."""
+in the middle, black on both sides, every screen pixel the same size; and
+in a window after Alt+Enter."""
+import os
 import unittest
 
+from PIL import Image
+
 import xshow
-from xshow import Area
+from xshow import Area, SCREEN_HEIGHT, SCREEN_WIDTH
+
+
+def coverages(line):
+    """Along a line of display pixels across a black and white pattern of
+    single screen pixels, how much each screen pixel covers: the display
+    pixels wholly its colour, and its share of the blended ones on either
+    side. Also the greatest number of blended pixels between two."""
+    segments = []  # [colour, length] for a run of one colour, [None, values] for a blend
+    for value in line:
+        if value in (0, 255):
+            if segments and segments[-1][0] == value:
+                segments[-1][1] += 1
+            else:
+                segments.append([value, 1])
+        elif segments and segments[-1][0] is None:
+            segments[-1][1].append(value)
+        else:
+            segments.append([None, [value]])
+
+    def share(colour, blend):
+        return sum(value / 255 if colour == 255 else 1 - value / 255 for value in blend)
+
+    spans = []
+    for index, (colour, length) in enumerate(segments):
+        if colour is None:
+            continue
+        span = length
+        for neighbour in (index - 1, index + 1):
+            if 0 <= neighbour < len(segments) and segments[neighbour][0] is None:
+                span += share(colour, segments[neighbour][1])
+        spans.append(span)
+    blends = [len(values) for colour, values in segments if colour is None]
+    return spans, max(blends, default=0)
 
 
 class WideDisplay(xshow.ServerTestCase):
@@ -23,6 +60,37 @@ class WideDisplay(xshow.ServerTestCase):
                 band = shot.crop((left, 0, right, 1080))
                 self.assertEqual(band.getextrema(), ((0, 0),) * 3, f"columns {left}..{right - 1}")
             self.server.type("space")
+        self.assertSignature(show)
+
+    def test_every_screen_pixel_the_same_size(self):
+        # A checkerboard of black and white screen pixels: 4.5 display
+        # columns and 5.4 display rows each, all alike, whatever
+        # nearest-neighbour would make of them (4 or 5, 5 or 6).
+        folder = self.folder()
+        board = Image.new("P", (SCREEN_WIDTH, SCREEN_HEIGHT))
+        board.putpalette([0, 0, 0, 255, 255, 255] + [0] * 762)
+        board.putdata([(x + y) % 2 for y in range(SCREEN_HEIGHT) for x in range(SCREEN_WIDTH)])
+        board.save(os.path.join(folder, xshow.PCX))
+        picture = xshow.Picture.from_file(os.path.join(folder, xshow.PCX))
+        show = self.show(folder)
+        show.wait_for(self.server.expect(picture, self.middle))
+        shot = self.server.screenshot().convert("L")
+        pixels = shot.load()
+        for label, line, scale in (
+                ("across", [pixels[x, self.middle.centre(0, 100)[1]]
+                            for x in range(240, 1680)], 4.5),
+                ("down", [pixels[self.middle.centre(160, 0)[0], y] for y in range(1080)], 5.4)):
+            with self.subTest(label):
+                spans, most_blended = coverages(line)
+                self.assertEqual(len(spans), SCREEN_WIDTH if label == "across" else SCREEN_HEIGHT)
+                self.assertLessEqual(most_blended, 1, "one blended line between two pixels")
+                # A bilinear blend weighs by where the line's centre falls,
+                # which is close to, not quite, the area each side covers;
+                # nearest-neighbour would be off by half a line or more.
+                self.assertLess(max(abs(span - scale) for span in spans), 0.1, spans[:12])
+        self.server.type("space")
+        show.wait_for(self.server.expect(self.bmp, self.middle))
+        self.server.type("space")
         self.assertSignature(show)
 
     def test_alt_enter_gives_window_and_no_keystroke(self):
