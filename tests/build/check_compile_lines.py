@@ -14,6 +14,17 @@ KEPT_APART = ("show", "vga", "pictures", os.path.join("platform", "pc"))
 DISPLAY_LIBRARIES = ("SDL2", "chafa", "glib", "xcb", "xkbcommon", "wayland")
 
 
+def display_folder(folder, own):
+    """Whether `folder` names a display library, by the part of its path
+    outside the project's own folders (whose names are the user's)."""
+    real = os.path.realpath(folder)
+    for top in own:
+        if real == top or real.startswith(top + os.sep):
+            real = real[len(top):]
+            break
+    return any(name.lower() in real.lower() for name in DISPLAY_LIBRARIES)
+
+
 def include_folders(entry):
     words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
     folders = []
@@ -30,13 +41,14 @@ def main(build, source):
     with open(os.path.join(build, "compile_commands.json")) as commands:
         entries = json.load(commands)
     checked, faults = 0, []
+    own = (os.path.realpath(source), os.path.realpath(build))
     for entry in entries:
         path = os.path.relpath(os.path.realpath(entry["file"]), os.path.realpath(source))
         if not path.startswith(tuple(folder + os.sep for folder in KEPT_APART)):
             continue
         checked += 1
         for folder in include_folders(entry):
-            if any(name.lower() in folder.lower() for name in DISPLAY_LIBRARIES):
+            if display_folder(folder, own):
                 faults.append(f"{path}: compiled with -I{folder}")
     if checked == 0:
         faults.append("no source of the show or the PC in compile_commands.json")
