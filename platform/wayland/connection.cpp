@@ -1,6 +1,7 @@
 #include "platform/wayland/connection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/pc/environment.h"
@@ -69,9 +70,19 @@ constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode,
 
 std::unique_ptr<Connection> Connection::open(std::string &error)
 {
-    if (!environment_set("WAYLAND_DISPLAY")) {
-        error = "pas de compositeur Wayland (WAYLAND_DISPLAY)";
-        return nullptr;
+    // A socket handed over (WAYLAND_SOCKET) is used as it is.
+    if (!environment_set("WAYLAND_SOCKET")) {
+        const char *name = std::getenv("WAYLAND_DISPLAY");
+        if (name == nullptr || *name == '\0') {
+            error = "pas de compositeur Wayland (WAYLAND_DISPLAY)";
+            return nullptr;
+        }
+        // A socket's name is looked up in XDG_RUNTIME_DIR: without it,
+        // libwayland would say so on standard error itself.
+        if (name[0] != '/' && !environment_set("XDG_RUNTIME_DIR")) {
+            error = "pas de compositeur Wayland: XDG_RUNTIME_DIR manque pour trouver WAYLAND_DISPLAY";
+            return nullptr;
+        }
     }
     wl_display *display = wl_display_connect(nullptr);
     if (display == nullptr) {

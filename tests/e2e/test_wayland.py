@@ -127,6 +127,22 @@ class ScaledOutput(wlshow.CompositorTestCase):
         self.assertSignature(show)
 
 
+class NoKeyboard(wlshow.CompositorTestCase):
+    """A seat with no keyboard at all: the picture still shows, and a
+    signal still ends the show."""
+
+    keyboard = False
+
+    def test_picture_then_a_signal(self):
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number):
+                show = self.show()
+                show.wait_for(self.compositor.expect(self.pcx))
+                show.holds(self.compositor.expect(self.pcx), 0.3)
+                show.signal(number)
+                self.assertQuietEnd(show)
+
+
 class LostCompositor(unittest.TestCase):
 
     def test_compositor_killed_at_a_wait(self):

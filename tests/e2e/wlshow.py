@@ -37,14 +37,16 @@ def screen_area(width, height):
 
 class Compositor:
     """A headless sway whose output is `size` in its own pixels, at
-    `scale`, with the show's programs copied where its user can run them."""
+    `scale`, with the show's programs copied where its user can run them,
+    and a keyboard in its seat unless `keyboard` is false."""
 
-    def __init__(self, size=(1920, 1080), scale=1, config=""):
+    def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True):
         self.size = size
         self.sway = HeadlessSway(*size, scale=scale, patience=xshow.PATIENCE,
                                  preexec_fn=xshow._end_with_parent, config=config)
         self.expectations = {}
         self.never_shown = set()
+        self.keyboard = None
         try:
             # The executable and the modules it loads from its own folder.
             folder = os.path.dirname(xshow.PROGRAM)
@@ -59,9 +61,11 @@ class Compositor:
             # the window hears only the releases. A keyboard that stays, as a
             # user's does, keeps the seat's keyboard for the windows; each
             # wtype then only gives it another keymap.
-            self.keyboard = self.sway.start(["wtype", "-s", "86400000"], stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self._wait_for_keyboard()
+            if keyboard:
+                self.keyboard = self.sway.start(["wtype", "-s", "86400000"],
+                                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL)
+                self._wait_for_keyboard()
         except BaseException:
             self.sway.close()
             raise
@@ -92,7 +96,7 @@ class Compositor:
             time.sleep(0.02)
 
     def close(self):
-        if getattr(self, "keyboard", None) is not None:
+        if self.keyboard is not None:
             self.keyboard.kill()
             self.keyboard.wait()
         self.sway.close()
@@ -188,13 +192,14 @@ class CompositorTestCase(unittest.TestCase):
 
     output_size = (1920, 1080)
     output_scale = 1
+    keyboard = True
 
     @classmethod
     def setUpClass(cls):
         xshow.check_environment()
         cls.pcx = xshow.sample(PCX)
         cls.bmp = xshow.sample(BMP)
-        cls.compositor = Compositor(cls.output_size, cls.output_scale)
+        cls.compositor = Compositor(cls.output_size, cls.output_scale, keyboard=cls.keyboard)
         cls.addClassCleanup(cls.compositor.close)
 
     def folder(self, names=None):
