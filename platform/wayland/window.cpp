@@ -206,6 +206,8 @@ void Window::present()
         buffer_height =
             static_cast<int>(std::lround(height_ * static_cast<double>(preferred_scale_) / scale_unit));
         wp_viewport_set_destination(viewport_, width_, height_);
+        // A frame drawn before the fractional scale came had a whole one.
+        wl_surface_set_buffer_scale(surface_, 1);
     } else {
         const int32_t scale = integer_scale();
         buffer_width *= scale;
