@@ -187,6 +187,8 @@ def table(decoded, started, wayland, runs):
         floor["first_picture_ms"], 1.5)
     row("Peak resident memory on Wayland", mib(show["peak_rss_kb"]),
         f"floor {mib(floor['peak_rss_kb'])}", show["peak_rss_kb"], floor["peak_rss_kb"], 1.5)
+    rows.append((f"CPU during a {IDLE_SECONDS} s key wait on Wayland", f"{show['idle_cpu_ms']:.2f} ms",
+                 "-", "-", "< 10 ms", "yes" if show["idle_cpu_ms"] < 10 else "no"))
 
     header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
     lines = [

@@ -9,7 +9,9 @@ the picture counts as there at the end of the first capture that saw the
 row as it is at the end. A capture takes some 20 ms (grim's own start):
 four run side by side, staggered, so that a figure is late by some 5 ms,
 for both programs alike; the medians of interleaved runs are compared. Peak memory is VmHWM, read from
-/proc when the picture is up.
+/proc when the picture is up. Last, the CPU the show uses in a key wait:
+its CPU clock (from /proc) before and after five seconds of nothing, with
+no captures meanwhile.
 """
 import os
 import statistics
@@ -27,6 +29,7 @@ OUTPUT_SIZE = (1920, 1080)
 SETTLED = 0.5
 GIVE_UP = 15.0
 CAPTURES = 4
+IDLE_SECONDS = 5
 
 
 def _row(sway):
@@ -42,7 +45,13 @@ def _peak_kb(pid):
     raise RuntimeError("no VmHWM")
 
 
-def _measure(sway, command, folder):
+def _cpu_ms(pid):
+    with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
+def _measure(sway, command, folder, idle=0):
     before = _row(sway)
     samples = []  # (seconds after the start, row), as the captures end
     lock = threading.Lock()
@@ -77,6 +86,14 @@ def _measure(sway, command, folder):
             if now > GIVE_UP:
                 raise SystemExit(f"{command[0]}: no picture after {GIVE_UP} s")
         peak = _peak_kb(process.pid)
+        done.set()
+        for thread in captures:
+            thread.join()
+        idle_cpu = -1
+        if idle:
+            before_idle = _cpu_ms(process.pid)
+            time.sleep(idle)
+            idle_cpu = _cpu_ms(process.pid) - before_idle
     finally:
         done.set()
         for thread in captures:
@@ -87,7 +104,8 @@ def _measure(sway, command, folder):
     first = len(ordered) - 1
     while first > 0 and ordered[first - 1][1] == final:
         first -= 1
-    return {"first_picture_ms": ordered[first][0] * 1000, "peak_rss_kb": peak}
+    return {"first_picture_ms": ordered[first][0] * 1000, "peak_rss_kb": peak,
+            "idle_cpu_ms": idle_cpu}
 
 
 def wayland_start_up(build, samples, runs, progress):
@@ -108,6 +126,8 @@ def wayland_start_up(build, samples, runs, progress):
                     "floor": [os.path.join(programs, "wayland_floor"), "babylon5.rgb"]}
         for command in commands.values():  # files and libraries into the caches
             _measure(sway, command, folder)
+        progress(f"start-up on Wayland: a {IDLE_SECONDS} s key wait")
+        idle_cpu = _measure(sway, commands["diaporama"], folder, IDLE_SECONDS)["idle_cpu_ms"]
         results = {name: [] for name in commands}
         for turn in range(runs):
             progress(f"start-up on Wayland: run {turn + 1} of {runs}")
@@ -116,6 +136,8 @@ def wayland_start_up(build, samples, runs, progress):
                 results[name].append(_measure(sway, commands[name], folder))
     finally:
         sway.close()
-    return {name: {key: statistics.median(run[key] for run in runs_of)
-                   for key in ("first_picture_ms", "peak_rss_kb")}
-            for name, runs_of in results.items()}
+    figures = {name: {key: statistics.median(run[key] for run in runs_of)
+                      for key in ("first_picture_ms", "peak_rss_kb")}
+               for name, runs_of in results.items()}
+    figures["diaporama"]["idle_cpu_ms"] = idle_cpu
+    return figures
