@@ -63,6 +63,20 @@ void on_output_scale(void *data, wl_output * /*output*/, int32_t factor)
 }
 
 // Version 2: the name and description events of version 4 never come.
+void on_logical_position(void * /*data*/, zxdg_output_v1 * /*output*/, int32_t /*x*/, int32_t /*y*/) {}
+void on_logical_size(void *data, zxdg_output_v1 * /*output*/, int32_t width, int32_t height)
+{
+    static_cast<Output *>(data)->logical_width = width;
+    static_cast<Output *>(data)->logical_height = height;
+}
+void on_xdg_output_done(void * /*data*/, zxdg_output_v1 * /*output*/) {}
+void on_xdg_output_name(void * /*data*/, zxdg_output_v1 * /*output*/, const char * /*name*/) {}
+void on_xdg_output_description(void * /*data*/, zxdg_output_v1 * /*output*/, const char * /*text*/) {}
+
+constexpr zxdg_output_v1_listener xdg_output_listener{on_logical_position, on_logical_size,
+                                                      on_xdg_output_done, on_xdg_output_name,
+                                                      on_xdg_output_description};
+
 constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode, on_output_done,
                                              on_output_scale, nullptr, nullptr};
 
@@ -112,7 +126,9 @@ Connection::~Connection()
 {
     seat_.reset();
     for (const Output &output : outputs_)
-        wl_output_destroy(output.output);
+        release(output);
+    if (output_manager_ != nullptr)
+        zxdg_output_manager_v1_destroy(output_manager_);
     if (decorations_ != nullptr)
         zxdg_decoration_manager_v1_destroy(decorations_);
     if (fractional_scale_ != nullptr)
@@ -156,12 +172,18 @@ void Connection::add_global(wl_registry *registry, uint32_t name, const char *in
             output.name = name;
             output.output = bind<wl_output>(registry, name, wl_output_interface, version, output_version);
             wl_output_add_listener(output.output, &output_listener, &output);
+            describe(output);
         }
     } else if (kind == wp_viewporter_interface.name && viewporter_ == nullptr) {
         viewporter_ = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (kind == wp_fractional_scale_manager_v1_interface.name && fractional_scale_ == nullptr) {
         fractional_scale_ = bind<wp_fractional_scale_manager_v1>(
             registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (kind == zxdg_output_manager_v1_interface.name && output_manager_ == nullptr) {
+        output_manager_ = bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface,
+                                                       version, 2);
+        for (Output &output : outputs_)
+            describe(output);
     } else if (kind == zxdg_decoration_manager_v1_interface.name && decorations_ == nullptr) {
         decorations_ = bind<zxdg_decoration_manager_v1>(registry, name,
                                                         zxdg_decoration_manager_v1_interface, version, 1);
@@ -177,17 +199,32 @@ void Connection::remove_global(uint32_t name)
     std::erase_if(outputs_, [name](const Output &output) {
         if (output.name != name)
             return false;
-        wl_output_destroy(output.output);
+        release(output);
         return true;
     });
 }
 
-int32_t Connection::scale_of(const wl_output *output) const
+void Connection::describe(Output &output)
+{
+    if (output_manager_ == nullptr || output.xdg_output != nullptr)
+        return;
+    output.xdg_output = zxdg_output_manager_v1_get_xdg_output(output_manager_, output.output);
+    zxdg_output_v1_add_listener(output.xdg_output, &xdg_output_listener, &output);
+}
+
+void Connection::release(const Output &output)
+{
+    if (output.xdg_output != nullptr)
+        zxdg_output_v1_destroy(output.xdg_output);
+    wl_output_destroy(output.output);
+}
+
+const Output *Connection::output_of(const wl_output *output) const
 {
     for (const Output &known : outputs_)
         if (known.output == output)
-            return known.scale;
-    return 1;
+            return &known;
+    return nullptr;
 }
 
 } // namespace pc::wayland

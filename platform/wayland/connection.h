@@ -1,7 +1,7 @@
 // The connection to the Wayland compositor and the globals that the window
 // needs from it: the compositor, shared memory, xdg-shell and the seat, and
-// where the compositor offers them, the outputs' scales, viewporter,
-// fractional scaling and server-side decorations.
+// where the compositor offers them, the outputs' scales and logical sizes
+// (xdg-output), viewporter, fractional scaling and server-side decorations.
 #ifndef PLATFORM_WAYLAND_CONNECTION_H
 #define PLATFORM_WAYLAND_CONNECTION_H
 
@@ -14,6 +14,7 @@
 #include "fractional-scale-v1-client.h"
 #include "viewporter-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-output-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
 namespace pc::wayland {
@@ -22,11 +23,16 @@ class Seat;
 
 struct Output {
     wl_output *output = nullptr;
+    zxdg_output_v1 *xdg_output = nullptr;
     uint32_t name = 0;
     int32_t scale = 1;
     // The current mode, in the output's own pixels.
     int32_t width = 0;
     int32_t height = 0;
+    // Its size in the compositor's logical units, where xdg-output tells
+    // it: at a fractional scale, the mode's size divided by that scale.
+    int32_t logical_width = 0;
+    int32_t logical_height = 0;
 };
 
 class Connection {
@@ -49,10 +55,9 @@ public:
     // Null where the compositor has no seat at all.
     [[nodiscard]] Seat *seat() const { return seat_.get(); }
 
-    // The outputs, and the scale of the one with this wl_output (1 for an
-    // output unknown).
+    // The outputs, and the one with this wl_output (null for one unknown).
     [[nodiscard]] const std::list<Output> &outputs() const { return outputs_; }
-    [[nodiscard]] int32_t scale_of(const wl_output *output) const;
+    [[nodiscard]] const Output *output_of(const wl_output *output) const;
 
     // For the registry's listener.
     void add_global(wl_registry *registry, uint32_t name, const char *interface, uint32_t version);
@@ -60,6 +65,8 @@ public:
 
 private:
     explicit Connection(wl_display *display);
+    void describe(Output &output);
+    static void release(const Output &output);
 
     wl_display *display_;
     wl_registry *registry_ = nullptr;
@@ -69,6 +76,7 @@ private:
     wp_viewporter *viewporter_ = nullptr;
     wp_fractional_scale_manager_v1 *fractional_scale_ = nullptr;
     zxdg_decoration_manager_v1 *decorations_ = nullptr;
+    zxdg_output_manager_v1 *output_manager_ = nullptr;
     std::unique_ptr<Seat> seat_;
     uint32_t seat_name_ = 0;
     std::list<Output> outputs_;

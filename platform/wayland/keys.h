@@ -55,9 +55,8 @@ private:
     KeyBuffer *buffer_ = nullptr;
     bool full_screen_requested_ = false;
     // Keys per second (0: no repeat) and the wait before the first repeat,
-    // as the compositor gives them; until it does, the PC's typematic
-    // defaults (about 11 a second after half a second) would do as well as
-    // any.
+    // as the compositor gives them; until it does, the usual compositors'
+    // defaults.
     int32_t rate_ = 25;
     std::chrono::milliseconds delay_{600};
     std::optional<xkb_keycode_t> held_;

@@ -65,8 +65,9 @@ Window::Window(Connection &connection) : connection_(connection)
     wl_surface_add_listener(surface_, &surface_listener, this);
     // A fractional scale needs a viewport to say the window's size in
     // logical units, the buffer being in the output's pixels.
-    if (connection_.fractional_scale() != nullptr && connection_.viewporter() != nullptr) {
+    if (connection_.viewporter() != nullptr)
         viewport_ = wp_viewporter_get_viewport(connection_.viewporter(), surface_);
+    if (connection_.fractional_scale() != nullptr && viewport_ != nullptr) {
         fractional_scale_ =
             wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractional_scale(), surface_);
         wp_fractional_scale_v1_add_listener(fractional_scale_, &fractional_scale_listener, this);
@@ -118,7 +119,10 @@ void Window::configure_surface(uint32_t serial)
     // a small window's.
     if (width <= 0 || height <= 0) {
         const Output *output = connection_.outputs().empty() ? nullptr : &connection_.outputs().front();
-        if (full_screen_ && output != nullptr && output->width > 0 && output->height > 0) {
+        if (full_screen_ && output != nullptr && output->logical_width > 0 && output->logical_height > 0) {
+            width = output->logical_width;
+            height = output->logical_height;
+        } else if (full_screen_ && output != nullptr && output->width > 0 && output->height > 0) {
             width = output->width / output->scale;
             height = output->height / output->scale;
         } else {
@@ -145,17 +149,17 @@ void Window::configure_surface(uint32_t serial)
 
 void Window::enter_output(wl_output *output)
 {
-    const int32_t scale = integer_scale();
+    const uint32_t scale = output_scale();
     if (std::find(entered_.begin(), entered_.end(), output) == entered_.end())
         entered_.push_back(output);
-    stale_ = stale_ || integer_scale() != scale;
+    stale_ = stale_ || output_scale() != scale;
 }
 
 void Window::leave_output(wl_output *output)
 {
-    const int32_t scale = integer_scale();
+    const uint32_t scale = output_scale();
     std::erase(entered_, output);
-    stale_ = stale_ || integer_scale() != scale;
+    stale_ = stale_ || output_scale() != scale;
 }
 
 void Window::set_preferred_scale(uint32_t scale)
@@ -165,16 +169,23 @@ void Window::set_preferred_scale(uint32_t scale)
     preferred_scale_ = scale;
 }
 
-int32_t Window::integer_scale() const
+uint32_t Window::output_scale() const
 {
+    if (preferred_scale_ != 0)
+        return preferred_scale_;
     // The outputs the window is on; before it is on any, every output.
-    int32_t scale = 1;
-    if (entered_.empty()) {
-        for (const Output &output : connection_.outputs())
-            scale = std::max(scale, output.scale);
-    } else {
-        for (wl_output *output : entered_)
-            scale = std::max(scale, connection_.scale_of(output));
+    uint32_t scale = scale_unit;
+    for (const Output &output : connection_.outputs()) {
+        if (!entered_.empty() && std::find(entered_.begin(), entered_.end(), output.output) == entered_.end())
+            continue;
+        uint32_t own = static_cast<uint32_t>(output.scale) * scale_unit;
+        // Its mode against its logical size, which a rotation turns: the
+        // longer sides of both.
+        const int32_t pixels = std::max(output.width, output.height);
+        const int32_t logical = std::max(output.logical_width, output.logical_height);
+        if (pixels > 0 && logical > 0)
+            own = static_cast<uint32_t>(std::lround(static_cast<double>(pixels) * scale_unit / logical));
+        scale = std::max(scale, own);
     }
     return scale;
 }
@@ -200,19 +211,24 @@ void Window::present()
         return;
     int buffer_width = width_;
     int buffer_height = height_;
-    if (viewport_ != nullptr && preferred_scale_ != 0) {
-        // The output's own pixels, rounded as the protocol says.
-        buffer_width = static_cast<int>(std::lround(width_ * static_cast<double>(preferred_scale_) / scale_unit));
-        buffer_height =
-            static_cast<int>(std::lround(height_ * static_cast<double>(preferred_scale_) / scale_unit));
+    const uint32_t scale = output_scale();
+    if (scale % scale_unit != 0 && viewport_ != nullptr) {
+        // The output's own pixels, rounded as the fractional-scale protocol
+        // says, and the window's size in logical units.
+        buffer_width = static_cast<int>(std::lround(width_ * static_cast<double>(scale) / scale_unit));
+        buffer_height = static_cast<int>(std::lround(height_ * static_cast<double>(scale) / scale_unit));
         wp_viewport_set_destination(viewport_, width_, height_);
-        // A frame drawn before the fractional scale came had a whole one.
+        // A frame drawn before had a whole scale.
         wl_surface_set_buffer_scale(surface_, 1);
     } else {
-        const int32_t scale = integer_scale();
-        buffer_width *= scale;
-        buffer_height *= scale;
-        wl_surface_set_buffer_scale(surface_, scale);
+        // A whole scale; a fractional one without a viewport drawn at the
+        // next whole one, which the compositor scales down.
+        const auto whole = static_cast<int32_t>((scale + scale_unit - 1) / scale_unit);
+        buffer_width *= whole;
+        buffer_height *= whole;
+        if (viewport_ != nullptr)
+            wp_viewport_set_destination(viewport_, -1, -1);
+        wl_surface_set_buffer_scale(surface_, whole);
     }
 
     ShmBuffer *buffer = free_buffer(buffer_width, buffer_height);

@@ -1,7 +1,9 @@
 // The show's xdg-shell toplevel: full screen from its first frame, or a
 // window of its own (Alt+Enter), drawn at the output's real resolution:
 // with the fractional scale and a viewport where the compositor offers
-// them, else with the buffer scale of the outputs the window is on.
+// them (or, without fractional scaling, at the scale that the outputs' modes
+// and logical sizes tell), else with the buffer scale of the outputs the
+// window is on.
 #ifndef PLATFORM_WAYLAND_WINDOW_H
 #define PLATFORM_WAYLAND_WINDOW_H
 
@@ -45,9 +47,12 @@ public:
     void set_preferred_scale(uint32_t scale);
 
 private:
-    // The buffer's size for the window's size; 120ths of a pixel per unit
-    // where the scale is fractional.
-    [[nodiscard]] int32_t integer_scale() const;
+    // The output's pixels per logical unit, in 120ths: the compositor's
+    // preferred fractional scale, else the largest of the outputs the
+    // window is on (of every output, before it is on any), from their
+    // modes and logical sizes where xdg-output tells them, else their whole
+    // scales.
+    [[nodiscard]] uint32_t output_scale() const;
     ShmBuffer *free_buffer(int width, int height);
 
     Connection &connection_;

@@ -127,6 +127,16 @@ class ScaledOutput(wlshow.CompositorTestCase):
         self.assertSignature(show)
 
 
+class FractionalOutput(ScaledOutput):
+    """An output at scale 1.5, in a compositor without the fractional-scale
+    protocol (sway 1.7): the window is 1280 x 720 in the compositor's units,
+    which would draw a buffer of the next whole scale smaller; drawn at the
+    scale that the output's logical size tells, through a viewport, it is
+    exact at the output's own pixels too."""
+
+    output_scale = 1.5
+
+
 class NoKeyboard(wlshow.CompositorTestCase):
     """A seat with no keyboard at all: the picture still shows, and a
     signal still ends the show."""
