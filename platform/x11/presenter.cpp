@@ -108,7 +108,8 @@ bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer &keys)
             redraw_ = true;
         return true;
     case XCB_PROPERTY_NOTIFY:
-        window_.property_changed(reinterpret_cast<const xcb_property_notify_event_t &>(event));
+        if (window_.property_changed(reinterpret_cast<const xcb_property_notify_event_t &>(event)))
+            redraw_ = true;
         return true;
     case XCB_MAP_NOTIFY:
         window_.mapped();
