@@ -305,6 +305,7 @@ class XServer:
         # again, when the cases that follow expect the same.
         self.never_shown = set()
         self.xfixes_ready = False
+        self.pointer = (width // 2, height // 2)
         geometry = self.root.get_geometry()
         assert (geometry.width, geometry.height) == self.size
 
@@ -343,13 +344,14 @@ class XServer:
     # ------------------------------------------------------------ input
 
     def prepare_input(self):
-        """Keys to whatever window is under the pointer, and the pointer in
-        the middle of the display, where the show's window will be. A show
+        """Keys to whatever window is under the pointer, and the pointer at
+        `pointer` (the middle of the display), where the show's window will
+        be. A show
         that ended may have left the focus on no window at all."""
         if self.display.get_input_focus().focus in (X.NONE, 0):
             self.display.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
-        width, height = self.size
-        xtest.fake_input(self.display, X.MotionNotify, x=width // 2, y=height // 2)
+        x, y = self.pointer
+        xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
         self.display.sync()
 
     def add_key(self, character):
