@@ -12,7 +12,7 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core binutils x11-xserver-utils \
 	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 dbus dbus-x11 $(FUZZ_PACKAGES)
 BENCH_BUILD := build-bench
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb \
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	python3 python3-pil
 
 .PHONY: run test build bench clean fuzz

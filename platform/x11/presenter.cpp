@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <xcb/randr.h>
+#include <xcb/render.h>
+// xcb's XKB header names a field "explicit", which C++ reserves.
+#define explicit explicit_components
+#include <xcb/xkb.h>
+#undef explicit
 
 #include "platform/x11/monitor.h"
 
@@ -27,6 +32,9 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
     std::unique_ptr<Connection> connection = Connection::open(error);
     if (!connection)
         return nullptr;
+    // The extensions asked for at once, rather than one round trip each.
+    for (xcb_extension_t *extension : {&xcb_render_id, &xcb_randr_id, &xcb_xkb_id})
+        xcb_prefetch_extension_data(connection->get(), extension);
     const bool monitors = has_monitors(*connection);
     std::unique_ptr<Presenter> presenter(new Presenter(std::move(connection), monitors));
     presenter->drawing_ = Drawing::open(*presenter->connection_, presenter->window_.id(), error);
@@ -71,8 +79,12 @@ void Presenter::connection_lost()
 
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 {
-    redraw_ = true;
+    // The screen first, before anything the server has to say is read:
+    // what it says can wait a few milliseconds, the picture should not.
     xcb_connection_t *c = connection_->get();
+    drawing_->draw(window_.width(), window_.height());
+    xcb_flush(c);
+    redraw_ = false;
     for (;;) {
         while (Event event{xcb_poll_for_event(c)}) {
             if (!handle(*event, keys))
