@@ -40,9 +40,10 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
     presenter->drawing_ = Drawing::open(*presenter->connection_, presenter->window_.id(), error);
     if (!presenter->drawing_)
         return nullptr;
-    presenter->keys_ = Keys::open(*presenter->connection_);
-    if (!presenter->keys_) {
-        error = "le clavier du serveur X est illisible (extension XKB)";
+    // Without XKB, no keys: better said now than after the first picture.
+    const xcb_query_extension_reply_t *xkb = xcb_get_extension_data(presenter->connection_->get(), &xcb_xkb_id);
+    if (xkb == nullptr || xkb->present == 0) {
+        error = "le serveur X n'a pas l'extension XKB";
         return nullptr;
     }
     if (monitors) {
@@ -85,6 +86,15 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
     drawing_->draw(window_.width(), window_.height());
     xcb_flush(c);
     redraw_ = false;
+    // The keymap takes several round trips: read once the first picture is
+    // on its way. Keys pressed meanwhile wait in the connection.
+    if (!keys_) {
+        keys_ = Keys::open(*connection_);
+        if (!keys_) {
+            std::fputs("diaporama: le clavier du serveur X est illisible\n", stderr);
+            std::exit(1);
+        }
+    }
     for (;;) {
         while (Event event{xcb_poll_for_event(c)}) {
             if (!handle(*event, keys))
