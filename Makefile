@@ -4,15 +4,15 @@ BUILD := build
 JOBS := $(shell nproc)
 
 RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libxkbcommon-dev libxkbcommon-x11-dev \
-	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data \
-	libwayland-dev libwayland-bin wayland-protocols
+	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	python3 python3-pil python3-xlib imagemagick tmux xkb-data sway grim wtype \
-	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core $(FUZZ_PACKAGES)
+	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core binutils x11-xserver-utils \
+	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 dbus dbus-x11 $(FUZZ_PACKAGES)
 BENCH_BUILD := build-bench
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb \
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	sway grim \
 	python3 python3-pil
 

@@ -1,7 +1,9 @@
 // The show's picture loaders against the decoders that a Linux program
 // would reach for (SDL_image's IMG_Load for PCX, SDL's own SDL_LoadBMP) and
 // against a floor that does only what any loader of these files must: read
-// the whole file into memory, copy 64,000 pixels, set 256 colour registers.
+// the whole file into memory, copy 64,000 pixels, set 256 colour registers;
+// and, for PCX, a second floor that reads the file one byte at a time
+// through a buffered stream, as a run-length decoder reading a stream must.
 //
 //   decoding_bench [--benchmark_...] SAMPLES_FOLDER
 //
@@ -104,6 +106,32 @@ void floor_load(const std::string &path, std::vector<uint8_t> &buffer, char *tar
     }
 }
 
+// The second floor: the same, but every byte of the file taken one at a
+// time from a stream with the loaders' 64 KiB buffer (the last 768 bytes,
+// the palette, read as they are).
+void byte_floor_load(const std::string &path, char *target)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return;
+    std::array<char, 65536> stream_buffer{};
+    std::setvbuf(file, stream_buffer.data(), _IOFBF, stream_buffer.size());
+    std::array<uint8_t, 768> palette{};
+    std::size_t count = 0;
+    int byte = 0;
+    while ((byte = getc_unlocked(file)) != EOF) {
+        if (count < screen_bytes)
+            target[count] = static_cast<char>(byte);
+        palette[count % palette.size()] = static_cast<uint8_t>(byte);
+        ++count;
+    }
+    std::fclose(file);
+    for (int index = 0; index < pc::Dac::register_count; ++index) {
+        const uint8_t *entry = &palette[static_cast<std::size_t>(index) * 3];
+        setpal(static_cast<uint8_t>(index), entry[0] >> 2, entry[1] >> 2, entry[2] >> 2);
+    }
+}
+
 // The folder holding the sample pictures, from the command line.
 std::string samples;
 
@@ -183,10 +211,21 @@ void floor(benchmark::State &state, Kind kind)
     }
 }
 
+void byte_floor(benchmark::State &state, Kind kind)
+{
+    const std::string path = sample_path(kind);
+    std::vector<char> target(segment_bytes);
+    for ([[maybe_unused]] auto _ : state) {
+        byte_floor_load(path, target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // Named kind/decoder, as the report reads them.
 BENCHMARK_CAPTURE(show, pcx/loadpcx, Kind::pcx);
 BENCHMARK_CAPTURE(peer, pcx/IMG_Load, Kind::pcx);
 BENCHMARK_CAPTURE(floor, pcx/floor, Kind::pcx);
+BENCHMARK_CAPTURE(byte_floor, pcx/byte_floor, Kind::pcx);
 BENCHMARK_CAPTURE(show, bmp/loadbmp, Kind::bmp);
 BENCHMARK_CAPTURE(peer, bmp/SDL_LoadBMP, Kind::bmp);
 BENCHMARK_CAPTURE(floor, bmp/floor, Kind::bmp);

@@ -3,7 +3,7 @@
 // screen, its peak resident memory, and the CPU it uses while it just shows
 // the picture.
 //
-//   first_picture [--idle SECONDS] PROGRAM [ARGUMENT...]
+//   first_picture [--idle SECONDS] [--key] PROGRAM [ARGUMENT...]
 //
 // The screen is read back from the X server, not taken from the program's
 // word: one row across the middle of the root window, polled in a tight
@@ -11,12 +11,14 @@
 // for a while (one request a poll, so that the polling slows the X server as
 // little as it can). The picture counts as there from the first poll that
 // saw the row as it is at the end. With --idle, the program is then left
-// alone for SECONDS and the CPU time it takes meanwhile is measured. Then it
-// gets SIGTERM; its peak resident memory comes from wait4. (That figure also
-// covers the forked copy of this process before the exec, about 4 MB, far
-// below any picture program's.) Prints one line:
+// alone for SECONDS and the CPU time it takes meanwhile is measured. With
+// --key, the window under the pointer is then sent a space key and the row
+// watched again until it settles (the show's second picture). Then the
+// program's peak resident memory (VmHWM, its own process: wait4's figure
+// would count this tool's forked copy too) and the shared objects it maps
+// are read from /proc, and it gets SIGTERM. Prints one line:
 //
-//   first_picture_ms=... peak_rss_kb=... idle_cpu_ms=... changes=...
+//   first_picture_ms=... peak_rss_kb=... objects=... idle_cpu_ms=... changes=...
 //
 // (idle_cpu_ms is -1 without --idle; changes counts how often the row
 // changed, 1 for a program that goes straight to its picture.) The
@@ -24,8 +26,12 @@
 // one's.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +152,54 @@ Watch watch_screen(const ScreenRow &row, Clock::time_point started, pid_t child)
     }
 }
 
+// The program's peak resident set, in kB, as the kernel keeps it.
+long peak_resident_kb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// How many shared objects the program maps.
+std::size_t shared_objects(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> objects;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            objects.insert(line.substr(slash + 1));
+    }
+    return objects.size();
+}
+
+// A space key to the window under the pointer, as the server would send it.
+void send_space(Display *display)
+{
+    Window root = 0;
+    Window child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y, &mask);
+    if (child == 0)
+        return;
+    XKeyEvent key{};
+    key.type = KeyPress;
+    key.display = display;
+    key.window = child;
+    key.root = root;
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(display, XK_space);
+    XSendEvent(display, child, True, KeyPressMask, reinterpret_cast<XEvent *>(&key));
+    key.type = KeyRelease;
+    XSendEvent(display, child, True, KeyReleaseMask, reinterpret_cast<XEvent *>(&key));
+    XFlush(display);
+}
+
 int fail(pid_t child, const char *why)
 {
     std::fprintf(stderr, "first_picture: %s\n", why);
@@ -156,7 +210,7 @@ int fail(pid_t child, const char *why)
 
 int print_usage()
 {
-    std::fprintf(stderr, "usage: first_picture [--idle SECONDS] PROGRAM [ARGUMENT...]\n");
+    std::fprintf(stderr, "usage: first_picture [--idle SECONDS] [--key] PROGRAM [ARGUMENT...]\n");
     return 2;
 }
 
@@ -169,6 +223,11 @@ int main(int argc, char **argv)
     if (first + 1 < argc && std::strcmp(argv[first], "--idle") == 0) {
         idle_seconds = std::strtod(argv[first + 1], nullptr);
         first += 2;
+    }
+    bool second_picture = false;
+    if (first < argc && std::strcmp(argv[first], "--key") == 0) {
+        second_picture = true;
+        ++first;
     }
     if (first >= argc)
         return print_usage();
@@ -203,10 +262,18 @@ int main(int argc, char **argv)
         idle_cpu_ms = milliseconds(*after - *before);
     }
 
+    if (second_picture) {
+        send_space(display);
+        const Watch second = watch_screen(row, Clock::now(), child);
+        if (second.ended)
+            return fail(child, "the program ended before its second picture settled");
+    }
+    const long peak_kb = peak_resident_kb(child);
+    const std::size_t objects = shared_objects(child);
+
     kill(child, SIGTERM);
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     XCloseDisplay(display);
 
     Clock::duration first_picture{};
@@ -216,7 +283,7 @@ int main(int argc, char **argv)
             break;
         }
     }
-    std::printf("first_picture_ms=%.2f peak_rss_kb=%ld idle_cpu_ms=%.3f changes=%zu\n", milliseconds(first_picture),
-                usage.ru_maxrss, idle_cpu_ms, watch.changes.size());
+    std::printf("first_picture_ms=%.2f peak_rss_kb=%ld objects=%zu idle_cpu_ms=%.3f changes=%zu\n",
+                milliseconds(first_picture), peak_kb, objects, idle_cpu_ms, watch.changes.size());
     return 0;
 }

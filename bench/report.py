@@ -1,12 +1,14 @@
 """The show against its peers, in one run, as one table (make bench).
 
 Decoding: bench/decoding_bench (Google Benchmark), repeated in random
-order, medians. Start-up: the real binary and feh side by side in an X
-server of their own (Xvfb, no window manager), interleaved, each timed by
-bench/first_picture from the start of the process to its picture on the
-screen, medians; then the CPU each uses over a five-second wait. On
-Wayland: the show against a floor of its own in a headless sway
-(bench/wayland_start_up.py).
+order, medians. Start-up: the real binary, feh and bench/floor_window (the
+least an xcb client does to show the picture) side by side in an X server
+of their own (Xvfb, no window manager) at each display size, interleaved,
+each timed by bench/first_picture from the start of the process to its
+picture on the screen, medians; peak memory is the program's own VmHWM,
+for the show at its second picture; then the CPU each uses over a
+five-second wait. On Wayland: the show against a floor of its own
+(bench/wayland_floor) in a headless sway (bench/wayland_start_up.py).
 
     report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N]
 
@@ -28,7 +30,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xvfb import Xvfb  # noqa: E402
 from wayland_start_up import OUTPUT_SIZE, wayland_start_up  # noqa: E402
 
-DISPLAY_SIZE = (1280, 960)
+DISPLAY_SIZES = ((1280, 960), (1920, 1080))
 IDLE_SECONDS = 5
 IDLE_RUNS = 3
 
@@ -61,10 +63,10 @@ def decoding(build, samples):
 
 # ------------------------------------------------------------- start-up
 
-def measure(tool, command, folder, environment, idle=0):
+def measure(tool, command, folder, environment, idle=0, key=False):
     """One run of first_picture: its figures, by name."""
-    arguments = [tool] + (["--idle", str(idle)] if idle else []) + command
-    run = subprocess.run(arguments, cwd=folder, env=environment, capture_output=True,
+    arguments = [tool] + (["--idle", str(idle)] if idle else []) + (["--key"] if key else [])
+    run = subprocess.run(arguments + command, cwd=folder, env=environment, capture_output=True,
                          text=True, timeout=60, check=False)
     if run.returncode != 0:
         raise SystemExit(f"{' '.join(command)}: first_picture failed:\n{run.stderr}")
@@ -73,50 +75,65 @@ def measure(tool, command, folder, environment, idle=0):
 
 
 def start_up(build, samples, runs):
+    """{display size: {program: figures}}"""
     tool = os.path.abspath(os.path.join(build, "bench", "first_picture"))
     show = os.path.abspath(os.path.join(build, "diaporama"))
+    floor = os.path.abspath(os.path.join(build, "bench", "floor_window"))
     folder = tempfile.mkdtemp(prefix="diaporama-bench-")
-    server = None
+    figures = {}
     try:
         for name in ("babylon5.pcx", "nuages.bmp"):
             shutil.copyfile(os.path.join(samples, name), os.path.join(folder, name))
-        # feh reads no PCX: the same picture as PNG.
+        # feh reads no PCX: the same picture as PNG; the floor takes it as
+        # the 32-bit pixels it uploads.
         with Image.open(os.path.join(folder, "babylon5.pcx")) as picture:
             picture.save(os.path.join(folder, "babylon5.png"))
-        programs = {"diaporama": [show], "feh": ["feh", "-F", "-Z", "babylon5.png"]}
+            # Blue, green, red and a pad byte a pixel: the server's order.
+            red, green, blue = picture.convert("RGB").split()
+            pad = Image.new("L", picture.size)
+            with open(os.path.join(folder, "babylon5.xrgb"), "wb") as raw:
+                raw.write(Image.merge("RGBA", (blue, green, red, pad)).tobytes())
+        programs = {"diaporama": [show], "feh": ["feh", "-F", "-Z", "babylon5.png"],
+                    "floor": [floor, "babylon5.xrgb"]}
+        second_picture = {"diaporama": True, "feh": False, "floor": False}
 
-        server = Xvfb(*DISPLAY_SIZE)
-        environment = dict(os.environ)
-        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
-            environment.pop(name, None)
-        environment["DISPLAY"] = server.name
+        for size in DISPLAY_SIZES:
+            server = Xvfb(*size)
+            try:
+                environment = dict(os.environ)
+                for name in ("WAYLAND_DISPLAY", "DIAPORAMA_SCREEN"):
+                    environment.pop(name, None)
+                environment["DISPLAY"] = server.name
+                for name, command in programs.items():  # files and libraries into the caches
+                    measure(tool, command, folder, environment, key=second_picture[name])
+                results = {name: [] for name in programs}
+                for turn in range(runs):
+                    progress(f"start-up at {size[0]}x{size[1]}: run {turn + 1} of {runs}")
+                    order = list(programs) if turn % 2 == 0 else list(reversed(programs))
+                    for name in order:
+                        results[name].append(measure(tool, programs[name], folder, environment,
+                                                     key=second_picture[name]))
+                idle = {name: [] for name in programs}
+                if size == DISPLAY_SIZES[0]:
+                    for turn in range(IDLE_RUNS):
+                        progress(f"start-up: {IDLE_SECONDS} s key wait {turn + 1} of {IDLE_RUNS}")
+                        for name, command in programs.items():
+                            idle[name].append(measure(tool, command, folder, environment,
+                                                      IDLE_SECONDS)["idle_cpu_ms"])
+            finally:
+                server.close()
 
-        for command in programs.values():  # files and libraries into the caches
-            measure(tool, command, folder, environment)
-        results = {name: [] for name in programs}
-        for turn in range(runs):
-            progress(f"start-up: run {turn + 1} of {runs}")
-            order = list(programs) if turn % 2 == 0 else list(reversed(programs))
-            for name in order:
-                results[name].append(measure(tool, programs[name], folder, environment))
-        idle = {name: [] for name in programs}
-        for turn in range(IDLE_RUNS):
-            progress(f"start-up: {IDLE_SECONDS} s key wait {turn + 1} of {IDLE_RUNS}")
-            for name, command in programs.items():
-                idle[name].append(
-                    measure(tool, command, folder, environment, IDLE_SECONDS)["idle_cpu_ms"])
+            def median(name, key):
+                return statistics.median(run[key] for run in results[name])
+
+            figures[size] = {name: {"first_picture_ms": median(name, "first_picture_ms"),
+                                    "peak_rss_kb": median(name, "peak_rss_kb"),
+                                    "objects": median(name, "objects"),
+                                    "idle_cpu_ms": max(idle[name]) if idle[name] else None}
+                             for name in programs}
     finally:
-        if server is not None:
-            server.close()
         shutil.rmtree(folder, ignore_errors=True)
-
-    def median(name, key):
-        return statistics.median(run[key] for run in results[name])
-
-    return {name: {"first_picture_ms": median(name, "first_picture_ms"),
-                   "peak_rss_kb": median(name, "peak_rss_kb"),
-                   "idle_cpu_ms": max(idle[name])}
-            for name in programs}
+    return figures
 
 
 # ---------------------------------------------------------------- table
@@ -170,22 +187,35 @@ def table(decoded, started, wayland, runs):
             ours, decoded[f"{kind}/{peer}"], limit)
         row(f"Decoding {picture}", f"{show} {ms(ours)}", f"floor {ms(decoded[f'{kind}/floor'])}",
             ours, decoded[f"{kind}/floor"], 3)
+        if f"{kind}/byte_floor" in decoded:
+            row(f"Decoding {picture}", f"{show} {ms(ours)}",
+                f"floor, a byte at a time {ms(decoded[f'{kind}/byte_floor'])}",
+                ours, decoded[f"{kind}/byte_floor"], None)
 
-    show, feh = started["diaporama"], started["feh"]
-    row("First picture on the screen", ms(show["first_picture_ms"]),
-        f"feh -F -Z {ms(feh['first_picture_ms'])}",
-        show["first_picture_ms"], feh["first_picture_ms"], 1)
-    row("Peak resident memory", mib(show["peak_rss_kb"]), f"feh {mib(feh['peak_rss_kb'])}",
-        show["peak_rss_kb"], feh["peak_rss_kb"], 1)
-    idle_met = "yes" if show["idle_cpu_ms"] < 10 else "no"
-    rows.append((f"CPU during a {IDLE_SECONDS} s key wait", f"{show['idle_cpu_ms']:.2f} ms",
-                 f"feh {feh['idle_cpu_ms']:.2f} ms", "-", "< 10 ms", idle_met))
+    for size, figures in started.items():
+        show, feh, floor = figures["diaporama"], figures["feh"], figures["floor"]
+        at = f" ({size[0]} × {size[1]})"
+        row("First picture on the screen" + at, ms(show["first_picture_ms"]),
+            f"feh -F -Z {ms(feh['first_picture_ms'])}",
+            show["first_picture_ms"], feh["first_picture_ms"], 0.25)
+        row("First picture on the screen" + at, ms(show["first_picture_ms"]),
+            f"xcb floor {ms(floor['first_picture_ms'])}",
+            show["first_picture_ms"], floor["first_picture_ms"], 1.5)
+        row("Peak memory (VmHWM)" + at, mib(show["peak_rss_kb"]), f"feh {mib(feh['peak_rss_kb'])}",
+            show["peak_rss_kb"], feh["peak_rss_kb"], 0.25)
+        rows.append(("Shared objects mapped" + at, f"{show['objects']:.0f}",
+                     f"feh {feh['objects']:.0f}, floor {floor['objects']:.0f}", "-", "≤ 15",
+                     "yes" if show["objects"] <= 15 else "no"))
+        if show["idle_cpu_ms"] is not None:
+            idle_met = "yes" if show["idle_cpu_ms"] < 10 else "no"
+            rows.append((f"CPU during a {IDLE_SECONDS} s key wait" + at, f"{show['idle_cpu_ms']:.2f} ms",
+                         f"feh {feh['idle_cpu_ms']:.2f} ms", "-", "< 10 ms", idle_met))
 
     show, floor = wayland["diaporama"], wayland["floor"]
     row("First picture on Wayland", ms(show["first_picture_ms"]),
         f"floor {ms(floor['first_picture_ms'])}", show["first_picture_ms"],
         floor["first_picture_ms"], 1.5)
-    row("Peak resident memory on Wayland", mib(show["peak_rss_kb"]),
+    row("Peak memory (VmHWM) on Wayland", mib(show["peak_rss_kb"]),
         f"floor {mib(floor['peak_rss_kb'])}", show["peak_rss_kb"], floor["peak_rss_kb"], 1.5)
     rows.append((f"CPU during a {IDLE_SECONDS} s key wait on Wayland", f"{show['idle_cpu_ms']:.2f} ms",
                  "-", "-", "< 10 ms", "yes" if show["idle_cpu_ms"] < 10 else "no"))
@@ -194,8 +224,8 @@ def table(decoded, started, wayland, runs):
     lines = [
         f"Machine: {machine()}. {versions()}.",
         f"Decoding: medians of 12 repetitions in random order. Start-up: Xvfb "
-        f"{DISPLAY_SIZE[0]}x{DISPLAY_SIZE[1]}, no window manager, medians of {runs} "
-        f"interleaved runs; CPU: the most of {IDLE_RUNS} waits. Wayland: headless sway "
+        f"{' and '.join(f'{w}x{h}' for w, h in DISPLAY_SIZES)}, no window manager, medians of "
+        f"{runs} interleaved runs; CPU: the most of {IDLE_RUNS} waits. Wayland: headless sway "
         f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}, medians of {runs} interleaved runs.",
         "",
         "| " + " | ".join(header) + " |",
@@ -212,7 +242,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     arguments = parser.parse_args()
 
-    progress("decoding: 6 benchmarks, 12 repetitions each")
+    progress("decoding: 7 benchmarks, 12 repetitions each")
     decoded = decoding(arguments.build, arguments.samples)
     started = start_up(arguments.build, arguments.samples, arguments.runs)
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)

@@ -67,8 +67,8 @@ std::unique_ptr<Presenter> open_room(std::string_view name, std::string &error)
 std::unique_ptr<Presenter> open_presenter()
 {
     std::string error;
-    if (const char *screen = std::getenv("DIAPORAMA_SCREEN"); screen != nullptr && *screen != '\0') {
-        const std::string_view forced = screen;
+    if (const char *asked = std::getenv("DIAPORAMA_SCREEN"); asked != nullptr && *asked != '\0') {
+        const std::string_view forced = asked;
         if (forced != "wayland" && forced != "x11" && forced != "terminal")
             fail("DIAPORAMA_SCREEN=" + std::string(forced) + " : ni wayland, ni x11, ni terminal");
         if (std::unique_ptr<Presenter> presenter = open_room(forced, error))

@@ -50,7 +50,7 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
     constexpr std::array names{
         "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
         "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "_MOTIF_WM_HINTS", "_NET_SUPPORTING_WM_CHECK",
-        "_NET_ACTIVE_WINDOW",
+        "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
     };
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -62,7 +62,7 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
         std::free(reply);
     }
     atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5],
-              atoms[6], atoms[7], atoms[8], atoms[9], atoms[10]};
+              atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11]};
 }
 
 Connection::~Connection() { xcb_disconnect(connection_); }

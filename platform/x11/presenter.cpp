@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <xcb/randr.h>
+#include <xcb/render.h>
+// xcb's XKB header names a field "explicit", which C++ reserves.
+#define explicit explicit_components
+#include <xcb/xkb.h>
+#undef explicit
 
 #include "platform/x11/monitor.h"
 
@@ -27,14 +32,18 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
     std::unique_ptr<Connection> connection = Connection::open(error);
     if (!connection)
         return nullptr;
+    // The extensions asked for at once, rather than one round trip each.
+    for (xcb_extension_t *extension : {&xcb_render_id, &xcb_randr_id, &xcb_xkb_id})
+        xcb_prefetch_extension_data(connection->get(), extension);
     const bool monitors = has_monitors(*connection);
     std::unique_ptr<Presenter> presenter(new Presenter(std::move(connection), monitors));
     presenter->drawing_ = Drawing::open(*presenter->connection_, presenter->window_.id(), error);
     if (!presenter->drawing_)
         return nullptr;
-    presenter->keys_ = Keys::open(*presenter->connection_);
-    if (!presenter->keys_) {
-        error = "le clavier du serveur X est illisible (extension XKB)";
+    // Without XKB, no keys: better said now than after the first picture.
+    const xcb_query_extension_reply_t *xkb = xcb_get_extension_data(presenter->connection_->get(), &xcb_xkb_id);
+    if (xkb == nullptr || xkb->present == 0) {
+        error = "le serveur X n'a pas l'extension XKB";
         return nullptr;
     }
     if (monitors) {
@@ -71,8 +80,21 @@ void Presenter::connection_lost()
 
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 {
-    redraw_ = true;
+    // The screen first, before anything the server has to say is read:
+    // what it says can wait a few milliseconds, the picture should not.
     xcb_connection_t *c = connection_->get();
+    drawing_->draw(window_.width(), window_.height());
+    xcb_flush(c);
+    redraw_ = false;
+    // The keymap takes several round trips: read once the first picture is
+    // on its way. Keys pressed meanwhile wait in the connection.
+    if (!keys_) {
+        keys_ = Keys::open(*connection_);
+        if (!keys_) {
+            std::fputs("diaporama: le clavier du serveur X est illisible\n", stderr);
+            std::exit(1);
+        }
+    }
     for (;;) {
         while (Event event{xcb_poll_for_event(c)}) {
             if (!handle(*event, keys))
@@ -108,7 +130,8 @@ bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer &keys)
             redraw_ = true;
         return true;
     case XCB_PROPERTY_NOTIFY:
-        window_.property_changed(reinterpret_cast<const xcb_property_notify_event_t &>(event));
+        if (window_.property_changed(reinterpret_cast<const xcb_property_notify_event_t &>(event)))
+            redraw_ = true;
         return true;
     case XCB_MAP_NOTIFY:
         window_.mapped();

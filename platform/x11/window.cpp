@@ -102,6 +102,7 @@ Window::Window(const Connection &connection, bool monitors)
     // manager maps it.
     set_property(c, id_, atoms.net_wm_state, XCB_ATOM_ATOM, 32, 1, &atoms.net_wm_state_fullscreen);
     set_decorated(false);
+
 }
 
 Window::~Window() { xcb_destroy_window(connection_.get(), id_); }
@@ -148,17 +149,18 @@ void Window::set_decorated(bool decorated)
     set_property(connection_.get(), id_, motif, motif, 32, hints.size(), hints.data());
 }
 
-void Window::ask_full_screen(bool full_screen)
+void Window::change_state(bool add, xcb_atom_t first, xcb_atom_t second)
 {
-    // EWMH: _NET_WM_STATE, remove (0) or add (1), from a normal program.
-    const Atoms &atoms = connection_.atoms();
+    // EWMH: _NET_WM_STATE, remove (0) or add (1) one or two states, from a
+    // normal program (1).
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = id_;
-    message.type = atoms.net_wm_state;
-    message.data.data32[0] = full_screen ? 1 : 0;
-    message.data.data32[1] = atoms.net_wm_state_fullscreen;
+    message.type = connection_.atoms().net_wm_state;
+    message.data.data32[0] = add ? 1 : 0;
+    message.data.data32[1] = first;
+    message.data.data32[2] = second;
     message.data.data32[3] = 1;
     xcb_send_event(connection_.get(), 0, connection_.screen().root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -184,13 +186,58 @@ void Window::toggle_full_screen()
         place(full_screen_ ? monitor_ : windowed);
         return;
     }
-    set_decorated(!full_screen_);
-    ask_full_screen(full_screen_);
-    windowed_size_pending_ = !full_screen_;
     if (!full_screen_) {
+        // Decorated, out of full screen, then at the windowed size.
+        windowed_size_pending_ = true;
+        set_decorated(true);
         set_size_hints(connection_.get(), id_, windowed);
+        const Atoms &atoms = connection_.atoms();
+        change_state(false, atoms.net_wm_state_fullscreen, XCB_ATOM_NONE);
+        // A window made at the monitor's size is maximized too, for some
+        // (kwin), which would keep it at that size.
+        change_state(false, atoms.net_wm_state_maximized_vert, atoms.net_wm_state_maximized_horz);
         place(windowed);
+        return;
     }
+    // Back to full screen the way the window came to it first, which every
+    // window manager handles alike: withdrawn (ICCCM: unmapped, and a
+    // synthetic UnmapNotify to the root), then mapped again full screen
+    // and undecorated once the window manager has let it go. Asked to go
+    // full screen from a decorated window instead, mutter kept showing
+    // the small window, shrunken.
+    windowed_size_pending_ = false;
+    remap_pending_ = true;
+    xcb_unmap_window(connection_.get(), id_);
+    xcb_unmap_notify_event_t unmapped{};
+    unmapped.response_type = XCB_UNMAP_NOTIFY;
+    unmapped.event = connection_.screen().root;
+    unmapped.window = id_;
+    xcb_send_event(connection_.get(), 0, connection_.screen().root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&unmapped));
+}
+
+void Window::map_full_screen()
+{
+    remap_pending_ = false;
+    const Atoms &atoms = connection_.atoms();
+    set_property(connection_.get(), id_, atoms.net_wm_state, XCB_ATOM_ATOM, 32, 1, &atoms.net_wm_state_fullscreen);
+    set_decorated(false);
+    set_size_hints(connection_.get(), id_, monitor_);
+    place(monitor_);
+    map();
+}
+
+bool Window::withdrawn() const
+{
+    xcb_connection_t *c = connection_.get();
+    const xcb_atom_t wm_state = connection_.atoms().wm_state;
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id_, wm_state, wm_state, 0, 1), nullptr);
+    const bool gone = reply == nullptr || xcb_get_property_value_length(reply) < 4 ||
+                      *static_cast<const uint32_t *>(xcb_get_property_value(reply)) == 0;
+    std::free(reply);
+    return gone;
 }
 
 bool Window::full_screen_state() const
@@ -210,18 +257,28 @@ bool Window::full_screen_state() const
     return found;
 }
 
-void Window::property_changed(const xcb_property_notify_event_t &event)
+bool Window::property_changed(const xcb_property_notify_event_t &event)
 {
+    if (event.window != id_)
+        return false;
+    // The window manager let the window go (ICCCM: it removes WM_STATE,
+    // or sets it to Withdrawn).
+    if (event.atom == connection_.atoms().wm_state) {
+        if (remap_pending_ && (event.state == XCB_PROPERTY_DELETE || withdrawn()))
+            map_full_screen();
+        return false;
+    }
+    if (event.atom != connection_.atoms().net_wm_state)
+        return false;
     // Some window managers (mutter) give the window back its size from
     // before full screen once they have left it: the windowed size again,
     // after that.
-    if (event.window != id_ || event.atom != connection_.atoms().net_wm_state || !windowed_size_pending_)
-        return;
-    if (full_screen_state())
-        return;
+    if (!windowed_size_pending_ || full_screen_state())
+        return true;
     windowed_size_pending_ = false;
     place({monitor_.x + (monitor_.width - windowed_width) / 2, monitor_.y + (monitor_.height - windowed_height) / 2,
            windowed_width, windowed_height});
+    return true;
 }
 
 void Window::monitors_changed()

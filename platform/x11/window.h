@@ -32,16 +32,20 @@ public:
 
     // The window's own events; true when its size changed.
     bool configured(const xcb_configure_notify_event_t &event);
-    void property_changed(const xcb_property_notify_event_t &event);
+    // True when the window manager changed the window's state: a window
+    // manager that composites may want it drawn anew then.
+    bool property_changed(const xcb_property_notify_event_t &event);
     // The monitors changed: full screen follows the monitor it is on.
     void monitors_changed();
 
 private:
     [[nodiscard]] bool window_manager_runs() const;
     void set_decorated(bool decorated);
-    void ask_full_screen(bool full_screen);
+    void change_state(bool add, xcb_atom_t first, xcb_atom_t second);
     void place(const Area &area);
+    void map_full_screen();
     [[nodiscard]] bool full_screen_state() const;
+    [[nodiscard]] bool withdrawn() const;
 
     const Connection &connection_;
     bool monitors_;
@@ -53,6 +57,9 @@ private:
     // Leaving full screen under a window manager: the size to take once it
     // has given up the full-screen state (it restores its own idea first).
     bool windowed_size_pending_ = false;
+    // Back to full screen under a window manager: withdrawn, to be mapped
+    // again full screen once the window manager has let it go.
+    bool remap_pending_ = false;
 };
 
 } // namespace pc::x11

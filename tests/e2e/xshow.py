@@ -120,6 +120,15 @@ def sharp_samples(source, target):
     return samples
 
 
+def screen_area(width, height):
+    """The largest 4:3 area that fits in `width` by `height`, centred."""
+    if width * 3 >= height * 4:
+        inner = height * 4 // 3
+        return Area((width - inner) // 2, 0, inner, height)
+    inner = width * 3 // 4
+    return Area(0, (height - inner) // 2, width, inner)
+
+
 class Area:
     """Where the 320 x 200 screen is drawn in the display."""
 
@@ -147,11 +156,18 @@ class Expectation:
     lines where two screen pixels meet must be their blend, give or take
     BLEND_TOLERANCE."""
 
-    def __init__(self, picture, area, display_size):
+    def __init__(self, picture, area, display_size, region=None):
+        """With `region` (x, y, width, height), the expectation covers that
+        part of the display alone (a window among others), `area` being
+        where the screen goes within it."""
         self.picture = picture
         self.area = area
+        self.region = region
+        self.display_size = display_size
+        if region is not None:
+            display_size = region[2:]
         self.size = display_size
-        self.label = f"{picture.label} in {area}"
+        self.label = f"{picture.label} in {area}" + (f" of the window at {region}" if region else "")
         width, height = display_size
         columns = sharp_samples(SCREEN_WIDTH, area.width)
         rows = sharp_samples(SCREEN_HEIGHT, area.height)
@@ -201,7 +217,14 @@ class Expectation:
         exact = self.exact.crop((0, y, width, y + 1)).getextrema()[0][0] == 255
         return self.image.crop((0, y, width, y + 1)).tobytes(), exact
 
+    def _part(self, shot):
+        if self.region is None or shot.size != self.display_size:
+            return shot
+        x, y, width, height = self.region
+        return shot.crop((x, y, x + width, y + height))
+
     def matches(self, shot):
+        shot = self._part(shot)
         if shot.size != self.size:
             return False
         difference = ImageChops.difference(shot.convert("RGB"), self.image)
@@ -212,6 +235,7 @@ class Expectation:
     def differences(self, shot, limit=8):
         """A few words on how `shot` differs: first the screen pixels whose
         centre is wrong, then any other display pixel that is wrong."""
+        shot = self._part(shot)
         if shot.size != self.size:
             return f"display is {shot.size}, expected {self.size}"
         got = shot.load()
@@ -281,6 +305,7 @@ class XServer:
         # again, when the cases that follow expect the same.
         self.never_shown = set()
         self.xfixes_ready = False
+        self.pointer = (width // 2, height // 2)
         geometry = self.root.get_geometry()
         assert (geometry.width, geometry.height) == self.size
 
@@ -293,6 +318,16 @@ class XServer:
 
     def screenshot(self):
         return ImageGrab.grab(xdisplay=self.name)
+
+    def expect_in_window(self, picture, geometry):
+        """The window at `geometry` (x, y, width, height on the display)
+        showing `picture` in its own 4:3 area, whatever is around it."""
+        x, y, width, height = geometry
+        key = (id(picture), "window", tuple(geometry))
+        if key not in self.expectations:
+            self.expectations[key] = (picture, Expectation(
+                picture, screen_area(width, height), self.size, region=tuple(geometry)))
+        return self.expectations[key][1]
 
     def expect(self, picture, area=None):
         """The display showing `picture`, by default in the whole display
@@ -309,12 +344,14 @@ class XServer:
     # ------------------------------------------------------------ input
 
     def prepare_input(self):
-        """Keys to whatever window is under the pointer, and the pointer in
-        the middle of the display, where the show's window will be. A show
+        """Keys to whatever window is under the pointer, and the pointer at
+        `pointer` (the middle of the display), where the show's window will
+        be. A show
         that ended may have left the focus on no window at all."""
-        self.display.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
-        width, height = self.size
-        xtest.fake_input(self.display, X.MotionNotify, x=width // 2, y=height // 2)
+        if self.display.get_input_focus().focus in (X.NONE, 0):
+            self.display.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
+        x, y = self.pointer
+        xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
         self.display.sync()
 
     def add_key(self, character):
@@ -396,13 +433,22 @@ class XServer:
     # ----------------------------------------------------------- windows
 
     def windows_named(self, title):
+        """The windows of that title: top-level ones, or the ones a window
+        manager has put in frames of its own."""
         found = []
-        for window in self.root.query_tree().children:
+
+        def search(window, depth):
             try:
                 if window.get_wm_name() == title:
                     found.append(window)
+                elif depth > 0:
+                    for child in window.query_tree().children:
+                        search(child, depth - 1)
             except XError:
                 pass  # gone meanwhile
+
+        for window in self.root.query_tree().children:
+            search(window, 2)
         return found
 
     def window_geometry(self, window):

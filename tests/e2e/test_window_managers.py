@@ -1,0 +1,135 @@
+"""The show under the window managers that people run on X11, each on an
+Xvfb of its own: the first picture exact over the whole monitor (over any
+panel), Alt+Enter to a decorated window with the picture exact in its own
+4:3 area and back, the window manager's close, and two keys to the
+signature."""
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from Xlib import X
+from Xlib.protocol import event as xevent
+
+import xshow
+
+
+class WindowManagerShows:
+    """One window manager (and its panel) on a 1920 x 1080 Xvfb: mixed into
+    a ServerTestCase for each."""
+
+    display_size = (1920, 1080)
+    commands = ()  # what starts the window manager and its panel
+    middle = xshow.Area(240, 0, 1440, 1080)
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        environment = dict(os.environ, DISPLAY=cls.server.name)
+        for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+            environment.pop(name, None)
+        cls.managers = []
+        for command in cls.commands:
+            process = subprocess.Popen(
+                ["dbus-run-session", "--", *command], env=environment, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                preexec_fn=xshow._end_with_parent)
+            cls.managers.append(process)
+            cls.addClassCleanup(cls.stop, process)
+        cls.wait_for_manager()
+
+    @staticmethod
+    def stop(process):
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+    @classmethod
+    def wait_for_manager(cls):
+        """Until the window manager names itself on the root window (EWMH),
+        and a moment more for its panel."""
+        display = cls.server.display
+        check = display.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        deadline = time.monotonic() + 30
+        while True:
+            reply = cls.server.root.get_full_property(check, X.AnyPropertyType)
+            if reply is not None and reply.value:
+                break
+            for process in cls.managers:
+                if process.poll() is not None:
+                    raise RuntimeError(f"{cls.commands} ended with status {process.returncode}")
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{cls.commands} did not start in 30 s")
+            time.sleep(0.1)
+        time.sleep(1.0)
+
+    def close_by_manager(self, window):
+        """What a window manager's close button does: _NET_CLOSE_WINDOW, which
+        it turns into WM_DELETE_WINDOW for the window."""
+        display = self.server.display
+        message = xevent.ClientMessage(
+            window=window, client_type=display.intern_atom("_NET_CLOSE_WINDOW"),
+            data=(32, [X.CurrentTime, 2, 0, 0, 0]))
+        self.server.root.send_event(
+            message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        display.sync()
+
+    def windowed_geometry(self, window, timeout=xshow.PATIENCE):
+        """The window's place once it is 640 x 480 and off full screen."""
+        deadline = time.monotonic() + timeout
+        while True:
+            geometry = self.server.window_geometry(window)
+            if geometry[2:] == (640, 480):
+                return geometry
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the window is {geometry}, not 640 x 480")
+            time.sleep(0.05)
+
+    def test_full_screen_window_and_back_then_close(self):
+        server = self.server
+        show = self.show()
+        show.wait_for(server.expect(self.pcx, self.middle))
+        window = show.window()
+        server.press("Alt_L", "Return")
+        geometry = self.windowed_geometry(window)
+        show.wait_for(server.expect_in_window(self.pcx, geometry))
+        server.press("Alt_L", "Return")
+        show.wait_for(server.expect(self.pcx, self.middle))
+        self.close_by_manager(window)
+        status, stdout, stderr = show.finish()
+        self.assertEqual((status, stdout, stderr), (0, b"", b""))
+
+    def test_two_keys_to_the_signature(self):
+        show = self.show()
+        show.wait_for(self.server.expect(self.pcx, self.middle))
+        self.server.type("space")
+        show.wait_for(self.server.expect(self.bmp, self.middle))
+        self.server.type("Return")
+        self.assertSignature(show)
+
+
+class Openbox(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("openbox",), ("tint2",))
+
+
+class Xfwm4(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("xfwm4", "--replace"), ("xfce4-panel",))
+
+
+class Mutter(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("mutter", "--x11", "--replace"),)
+
+
+class KWin(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("kwin_x11", "--replace"),)
+
+
+if __name__ == "__main__":
+    unittest.main()
