@@ -91,7 +91,7 @@ class OnePc(unittest.TestCase):
         exported = self.symbols(xshow.PROGRAM, "--defined-only")
         for name in ("pc::dac", "pc::display_memory"):
             self.assertIn(name, exported)
-        for name in ("x11", "terminal"):
+        for name in ("x11", "wayland", "terminal"):
             with self.subTest(name):
                 # The PC's state is its variables: none of them in a room.
                 defined = self.symbols(room(name), "--defined-only")

@@ -5,6 +5,7 @@ import signal
 import time
 import unittest
 
+import test_rooms
 import wlshow
 import xshow
 
@@ -19,6 +20,19 @@ class WaylandWindow(wlshow.CompositorTestCase):
         show.holds(self.compositor.expect(self.bmp), 0.3)
         self.compositor.type("b")
         self.assertSignature(show)
+
+    def test_maps_what_a_wayland_window_needs_and_nothing_else(self):
+        show = self.show()
+        show.wait_for(self.compositor.expect(self.pcx))
+        objects = test_rooms.mapped_objects(show.process.pid)
+        self.assertIn("diaporama-wayland.so", objects)
+        for library in ("diaporama-x11.so", "diaporama-terminal.so", "libxcb", "libX11",
+                        "libEGL", "libGL", *test_rooms.TERMINAL_LIBRARIES):
+            self.assertFalse([o for o in objects if o.startswith(library)], objects)
+        if not xshow.TIME_FACTOR > 1:  # the sanitizers bring their own runtimes
+            self.assertLessEqual(len(objects), test_rooms.MOST_OBJECTS, objects)
+        show.signal(signal.SIGTERM)
+        self.assertQuietEnd(show)
 
     def test_keys_that_end_both_waits(self):
         # DOS gives these two characters, 0 and the key's code: one press
