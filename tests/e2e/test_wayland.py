@@ -34,6 +34,26 @@ class WaylandWindow(wlshow.CompositorTestCase):
         show.signal(signal.SIGTERM)
         self.assertQuietEnd(show)
 
+    def test_full_screen_from_the_first_frame(self):
+        # What the show asked of the compositor, as libwayland logs it: full
+        # screen before the window's first commit, and one buffer only, at
+        # the output's size: no frame of another size, none before the
+        # picture. (sway makes a window full screen only once it has shown
+        # a frame; a first frame at a size of the show's own would show.)
+        show = self.show(extra={"WAYLAND_DEBUG": "client"})
+        show.wait_for(self.compositor.expect(self.pcx))
+        show.holds(self.compositor.expect(self.pcx), 0.3)
+        show.signal(signal.SIGTERM)
+        status, _, stderr = show.finish()
+        self.assertEqual(status, 0)
+        requests = [line.split("-> ", 1)[1] for line in stderr.decode().splitlines() if "-> " in line]
+        first_commit = next(i for i, r in enumerate(requests) if ".commit()" in r)
+        self.assertTrue(any("xdg_toplevel" in r and ".set_fullscreen(" in r
+                            for r in requests[:first_commit]), requests[:first_commit + 1])
+        buffers = [r for r in requests if "wl_shm_pool" in r and ".create_buffer(" in r]
+        self.assertEqual(len(buffers), 1, buffers)
+        self.assertIn(", 0, 1920, 1080, 7680, ", buffers[0])
+
     def test_keys_that_end_both_waits(self):
         # DOS gives these two characters, 0 and the key's code: one press
         # answers both waits.
