@@ -61,6 +61,13 @@ Keys::~Keys() = default;
 
 void Keys::listen(wl_keyboard *keyboard) { wl_keyboard_add_listener(keyboard, &keyboard_listener, this); }
 
+void Keys::deliver_to(KeyBuffer &buffer)
+{
+    buffer_ = &buffer;
+    while (const std::optional<Keystroke> keystroke = early_.pop())
+        buffer.push(*keystroke);
+}
+
 void Keys::forget()
 {
     held_.reset();
@@ -91,8 +98,7 @@ void Keys::press(uint32_t key, Clock::time_point now)
     if (!keyboard_)
         return;
     const xkb_keycode_t code = key + evdev_offset;
-    KeyBuffer ignored;
-    const xkb::Press press = keyboard_->press(code, buffer_ != nullptr ? *buffer_ : ignored);
+    const xkb::Press press = keyboard_->press(code, target());
     if (press == xkb::Press::full_screen) {
         full_screen_requested_ = true;
         held_.reset();
@@ -137,8 +143,7 @@ void Keys::repeat_until(Clock::time_point now)
 {
     if (!held_ || !keyboard_ || next_repeat_ > now)
         return;
-    KeyBuffer ignored;
-    keyboard_->press(*held_, buffer_ != nullptr ? *buffer_ : ignored);
+    keyboard_->press(*held_, target());
     // One repeat however late the wait woke: the PC's typematic does not
     // make up for a busy moment either.
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / rate_;

@@ -30,8 +30,8 @@ public:
     void listen(wl_keyboard *keyboard);
     void forget();
 
-    // Where the keystrokes go; until then, keys are lost.
-    void deliver_to(KeyBuffer *buffer) { buffer_ = buffer; }
+    // Where the keystrokes go from now on, those typed until then first.
+    void deliver_to(KeyBuffer &buffer);
 
     // Alt+Enter was pressed since the last call.
     bool take_full_screen_request() { return std::exchange(full_screen_requested_, false); }
@@ -52,7 +52,10 @@ public:
 private:
     xkb::Context context_;
     std::unique_ptr<xkb::Keyboard> keyboard_;
+    [[nodiscard]] KeyBuffer &target() { return buffer_ != nullptr ? *buffer_ : early_; }
+
     KeyBuffer *buffer_ = nullptr;
+    KeyBuffer early_; // keystrokes before there was a buffer to deliver to
     bool full_screen_requested_ = false;
     // Keys per second (0: no repeat) and the wait before the first repeat,
     // as the compositor gives them; until it does, the usual compositors'

@@ -53,11 +53,11 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
     // size, as soon as it does.
     window_->present();
     for (;;) {
-        if (end_requested != 0 || window_->closed())
+        if (ended())
             return std::nullopt;
         Keys *seat = seat_keys(*connection_);
         if (seat != nullptr) {
-            seat->deliver_to(&keys);
+            seat->deliver_to(keys);
             if (seat->take_full_screen_request())
                 window_->toggle_full_screen();
         }
@@ -71,7 +71,19 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
     }
 }
 
-void Presenter::wait_for_events()
+bool Presenter::wait_readable(int fd)
+{
+    for (;;) {
+        if (ended())
+            return false;
+        if (wait_for_events(fd))
+            return true;
+    }
+}
+
+bool Presenter::ended() const { return end_requested != 0 || window_->closed(); }
+
+bool Presenter::wait_for_events(int fd)
 {
     wl_display *display = connection_->display();
     // Events already read come first; reading more is only safe once none
@@ -100,9 +112,9 @@ void Presenter::wait_for_events()
         until = &timeout;
     }
 
-    std::array<pollfd, 1> connection{{{wl_display_get_fd(display), events, 0}}};
-    const int ready = signals_.poll(connection, until);
-    if (ready > 0 && (connection[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    std::array<pollfd, 2> descriptors{{{wl_display_get_fd(display), events, 0}, {fd, POLLIN, 0}}};
+    const int ready = signals_.poll(std::span(descriptors).first(fd >= 0 ? 2 : 1), until);
+    if (ready > 0 && (descriptors[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
         if (wl_display_read_events(display) < 0)
             connection_lost();
     } else {
@@ -110,6 +122,7 @@ void Presenter::wait_for_events()
     }
     if (wl_display_dispatch_pending(display) < 0)
         connection_lost();
+    return fd >= 0 && ready > 0 && descriptors[1].revents != 0;
 }
 
 void Presenter::connection_lost()

@@ -22,13 +22,21 @@ public:
 
     std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
 
+    // While a picture file is opened or read: waits until `fd` can be read
+    // (or its writer went), the window answering the compositor as it
+    // waits, with the screen as it was shown. False when the user ended the
+    // show meanwhile. Keystrokes typed meanwhile wait for wait_keystroke.
+    bool wait_readable(int fd);
+
 private:
     explicit Presenter(std::unique_ptr<Connection> connection);
 
-    // Blocks until the compositor says something, a held key repeats or a
-    // signal comes, then handles what the compositor said. A connection
-    // lost ends the show with status 1 and one line on standard error.
-    void wait_for_events();
+    // Blocks until the compositor says something, a held key repeats, a
+    // signal comes or `fd` (if any) can be read, then handles what the
+    // compositor said; whether `fd` can be read. A connection lost ends
+    // the show with status 1 and one line on standard error.
+    bool wait_for_events(int fd = -1);
+    [[nodiscard]] bool ended() const;
     [[noreturn]] void connection_lost();
 
     // SIGTERM, SIGINT and SIGHUP end the show as closing the window does.

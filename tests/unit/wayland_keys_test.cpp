@@ -38,23 +38,23 @@ protected:
         const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
         keymap_ = xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
         ASSERT_NE(keymap_, nullptr);
-        send_keymap(keymap_);
-        keys_.deliver_to(&buffer_);
+        send_keymap(keys_);
+        keys_.deliver_to(buffer_);
     }
 
     void TearDown() override { xkb_keymap_unref(keymap_); }
 
     // As the compositor does: the text, with its NUL, in a file.
-    void send_keymap(xkb_keymap *keymap)
+    void send_keymap(Keys &keys)
     {
-        char *text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        char *text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
         const std::string keymap_text(text);
         std::free(text);
         const int fd = memfd_create("keymap", MFD_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, keymap_text.c_str(), keymap_text.size() + 1),
                   static_cast<ssize_t>(keymap_text.size() + 1));
-        keys_.set_keymap(WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(keymap_text.size() + 1));
+        keys.set_keymap(WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(keymap_text.size() + 1));
     }
 
     // The modifiers named, as the compositor's modifiers event says them.
@@ -176,11 +176,27 @@ TEST_F(WaylandKeys, KeymapThatDoesNotCompileLeavesTheOneBefore)
     EXPECT_EQ(typed(), std::vector{character_key('a')});
 }
 
+TEST_F(WaylandKeys, KeysBeforeTheFirstWaitWaitForIt)
+{
+    // Typed while the show loads its first picture, before its first wait.
+    Keys early;
+    send_keymap(early);
+    early.press(key_a, start_);
+    early.press(key_b, start_);
+    pc::KeyBuffer buffer;
+    buffer.push(character_key('x'));
+    early.deliver_to(buffer);
+    std::vector<Keystroke> got;
+    while (const std::optional<Keystroke> keystroke = buffer.pop())
+        got.push_back(*keystroke);
+    EXPECT_EQ(got, (std::vector{character_key('x'), character_key('a'), character_key('b')}));
+}
+
 TEST(WaylandKeysWithoutKeymap, KeysBeforeAnyKeymapAreNothing)
 {
     pc::KeyBuffer buffer;
     Keys keys;
-    keys.deliver_to(&buffer);
+    keys.deliver_to(buffer);
     keys.press(key_a, Keys::Clock::now());
     EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(keys.next_repeat(), std::nullopt);
