@@ -27,7 +27,7 @@ void draw_pixels(uint8_t *pixels, int pitch, int width, int height, const SDL_Pi
     int previous_row = -1;
     for (int y = 0; y < height; ++y) {
         auto *target = reinterpret_cast<Uint32 *>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
-        const int row = y * screen_height / height;
+        const int row = sample_at(y, height, screen_height);
         if (row == previous_row) {
             std::memcpy(target, pixels + static_cast<std::ptrdiff_t>(y - 1) * pitch,
                         static_cast<std::size_t>(width) * sizeof(Uint32));

@@ -11,24 +11,27 @@ EventWait::EventWait(SDL_Window *window)
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
         x11_connection_ = ConnectionNumber(info.info.x11.display);
-    // SDL's own handlers turn them into SDL_QUIT.
-    if (x11_connection_ >= 0)
-        signals_.emplace(std::initializer_list<SignalWait::Signal>{{SIGINT, nullptr}, {SIGTERM, nullptr}});
 }
 
 EventWait::~EventWait() = default;
 
-void EventWait::wait()
+bool EventWait::wait(int file)
 {
+    std::array<pollfd, 2> descriptors{{{file, POLLIN, 0}, {x11_connection_, POLLIN, 0}}};
     if (x11_connection_ < 0) {
-        // Elsewhere SDL's own wait has no such trouble.
-        SDL_WaitEvent(nullptr);
-        return;
+        // Elsewhere SDL's own wait has no such trouble, but sees no signal:
+        // it is woken now and then to look for one.
+        const timespec tick{0, 50'000'000};
+        if (file >= 0)
+            return signals_.poll(std::span(descriptors).first(1), &tick) > 0;
+        SDL_WaitEventTimeout(nullptr, 50);
+        return false;
     }
     // SDL_PumpEvents has just read every event that had come, and flushed
     // what SDL had to say: anything new arrives on the connection.
-    std::array<pollfd, 1> connection{{{x11_connection_, POLLIN, 0}}};
-    signals_->poll(connection, nullptr);
+    if (signals_.poll(descriptors, nullptr) < 0)
+        return false;
+    return descriptors[0].revents != 0;
 }
 
 } // namespace pc::sdl

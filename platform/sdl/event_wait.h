@@ -10,7 +10,6 @@
 #define PLATFORM_SDL_EVENT_WAIT_H
 
 #include <SDL.h>
-#include <optional>
 
 #include "platform/pc/signal_wait.h"
 
@@ -18,21 +17,23 @@ namespace pc::sdl {
 
 class EventWait {
 public:
-    // While it exists, SIGINT and SIGTERM are held back except during the
-    // wait itself, so that one that comes between two looks at the queue
-    // still ends the wait (SDL turns them into SDL_QUIT).
+    // The show's ending signals are held back except during the wait
+    // itself, so that one that comes between two looks at the queue still
+    // ends the wait; pc::end_requested() tells after it.
     explicit EventWait(SDL_Window *window);
     EventWait(const EventWait &) = delete;
     EventWait &operator=(const EventWait &) = delete;
     ~EventWait();
 
     // Right after SDL_PumpEvents found nothing: blocks until the window
-    // system has something to read, or a signal arrives.
-    void wait();
+    // system has something to read, or a signal arrives; with `file`
+    // (not -1), also until that has something to read. True when the file
+    // can be read.
+    bool wait(int file = -1);
 
 private:
     int x11_connection_ = -1; // -1 where the video driver is not X11
-    std::optional<SignalWait> signals_;
+    SignalWait signals_{};
 };
 
 } // namespace pc::sdl

@@ -11,6 +11,7 @@
 #include "platform/sdl/event_wait.h"
 #include "platform/sdl/drawing.h"
 #include "platform/sdl/startup_environment.h"
+#include "platform/pc/ending_signals.h"
 #include "platform/pc/environment.h"
 
 namespace pc::sdl {
@@ -147,6 +148,8 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
     EventWait events(window_);
     SDL_Event event;
     for (;;) {
+        if (end_requested())
+            return std::nullopt;
         SDL_PumpEvents();
         if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             if (!handle(event, keys))
@@ -156,6 +159,29 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
         if (!keys.empty())
             return keys.pop();
         events.wait();
+    }
+}
+
+bool Presenter::wait_readable(int fd)
+{
+    // Only what closes or uncovers the window is taken from the queue:
+    // keys wait there for the next key wait.
+    EventWait events(window_);
+    SDL_Event event;
+    for (;;) {
+        if (end_requested())
+            return false;
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1)
+            return false;
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) == 1) {
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                present();
+            continue;
+        }
+        if (events.wait(fd))
+            return true;
     }
 }
 

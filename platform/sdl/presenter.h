@@ -19,6 +19,7 @@ public:
     ~Presenter() override;
 
     std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
+    bool wait_readable(int fd) override;
 
 private:
     explicit Presenter(SDL_Window *window) : window_(window) {}

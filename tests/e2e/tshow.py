@@ -141,9 +141,9 @@ class TerminalExpectation:
                 else:
                     upper, lower = screen[row][column].halves()
                 if inside:
-                    x = (column - x0) * SCREEN_WIDTH // width
+                    x = xshow.sample_at(column - x0, width, SCREEN_WIDTH)
                     top = 2 * (row - y0)
-                    expected = tuple(("rgb", *self.picture.at(x, half * SCREEN_HEIGHT // (2 * height)))
+                    expected = tuple(("rgb", *self.picture.at(x, xshow.sample_at(half, 2 * height, SCREEN_HEIGHT)))
                                      for half in (top, top + 1))
                 else:
                     expected = (black, black)

@@ -95,6 +95,12 @@ class Picture:
         return self.pixels[y * SCREEN_WIDTH + x]
 
 
+def sample_at(index, count, size):
+    """Of `count` equal parts laid over `size` screen pixels, the pixel at
+    the centre of part `index`: what each pixel or half cell shows."""
+    return (2 * index + 1) * size // (2 * count)
+
+
 def sample(name):
     return Picture.from_file(os.path.join(SAMPLES, name))
 
@@ -113,13 +119,13 @@ class Area:
         offset = column - self.x
         if not 0 <= offset < self.width:
             return None
-        return offset * SCREEN_WIDTH // self.width
+        return sample_at(offset, self.width, SCREEN_WIDTH)
 
     def source_row(self, row):
         offset = row - self.y
         if not 0 <= offset < self.height:
             return None
-        return offset * SCREEN_HEIGHT // self.height
+        return sample_at(offset, self.height, SCREEN_HEIGHT)
 
     def centre(self, x, y):
         """The display pixel at the middle of screen pixel (x, y)."""
