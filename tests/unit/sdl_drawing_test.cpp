@@ -7,6 +7,7 @@
 #include "platform/screen_geometry.h"
 #include "platform/sdl/drawing.h"
 #include "platform/pc/display_memory.h"
+#include "platform/pc/frame.h"
 #include "vga/vga.h"
 
 namespace {
@@ -63,8 +64,8 @@ TEST_P(DrawScreen, EachPixelIsAUniformBlockInItsDacColour)
             const int ax = wx - area.x;
             const int ay = wy - area.y;
             if (ax >= 0 && ax < area.width && ay >= 0 && ay < area.height) {
-                const int x = ax * 320 / area.width;
-                const int y = ay * 200 / area.height;
+                const int x = pc::sample_at(ax, area.width, 320);
+                const int y = pc::sample_at(ay, area.height, 200);
                 expected = pc::dac.colour8(pc::display_memory[static_cast<std::size_t>(y * 320 + x)]);
             }
             ASSERT_EQ(value, SDL_MapRGB(surface->format, expected.r, expected.g, expected.b))
