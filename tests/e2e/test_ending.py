@@ -3,6 +3,7 @@ import os
 import shutil
 import signal
 import termios
+import time
 import unittest
 
 import xshow
@@ -43,6 +44,22 @@ class EndedAtWait(xshow.ServerTestCase):
                     status, stdout, stderr = show.finish(timeout=QUICKLY)
                     self.assertEqual((status, stdout, stderr), (0, b"", b""))
                     self.assertEqual(self.server.windows_named("diaporama"), [])
+
+    def test_ends_quietly_while_a_picture_cannot_be_read_yet(self):
+        # A FIFO under the first picture's name, with no writer: the show
+        # waits for one, and every way out still ends it quietly.
+        for how in (self.close_window, self.terminate, self.interrupt):
+            with self.subTest(how=how.__name__):
+                folder = self.folder({xshow.BMP: xshow.BMP})
+                os.mkfifo(os.path.join(folder, xshow.PCX))
+                show = self.show(folder)
+                show.window()
+                time.sleep(0.3 * xshow.TIME_FACTOR)
+                self.assertTrue(show.running(), "the show did not wait for the FIFO's writer")
+                how(show)
+                status, stdout, stderr = show.finish(timeout=QUICKLY)
+                self.assertEqual((status, stdout, stderr), (0, b"", b""))
+                self.assertEqual(self.server.windows_named("diaporama"), [])
 
     def test_output_that_cannot_be_written(self):
         for output in ("closed", "full"):
