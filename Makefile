@@ -7,7 +7,7 @@ RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev libchafa-dev
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := cmake make pkg-config libsdl2-dev libchafa-dev clang libclang-rt-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
-	python3 python3-pil python3-xlib imagemagick tmux \
+	python3 python3-pil python3-xlib imagemagick tmux screen util-linux \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core $(FUZZ_PACKAGES)
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-image-dev libx11-dev feh xvfb \

@@ -25,9 +25,10 @@ void on_size_signal(int) { size_changed = 1; }
 void on_stop_signal(int) { stop_requested = 1; }
 void on_continue_signal(int) { continued = 1; }
 
-// Stops the process as SIGTSTP's default would, held back as it is here.
-// Where nothing would start it again (a process group that no shell with
-// job control looks after), the kernel does not stop it.
+// Stops the show's whole job (its process group: a script that started it
+// too, so that the shell sees the job stopped), as SIGTSTP's default would
+// stop the process. Where nothing would start it again (a process group
+// that no shell with job control looks after), the kernel does not stop it.
 void stop_here()
 {
     struct sigaction action{};
@@ -38,7 +39,7 @@ void stop_here()
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
-    raise(SIGTSTP);
+    kill(0, SIGTSTP);
     pthread_sigmask(SIG_UNBLOCK, &stop, nullptr); // stopped here, until SIGCONT
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     sigaction(SIGTSTP, &previous, nullptr);
