@@ -5,6 +5,7 @@ one that tells a pixel size that cannot be right, and GNU screen. The
 terminal's state (its settings, the alternate screen, the cursor) is read
 back before, during and after each."""
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -154,7 +155,11 @@ class WaysOut(tshow.TmuxTestCase):
         subprocess.run(["prlimit", f"--pid={show.program()}", "--nofile=0:0"], check=True)
         show.resize(150, 50)  # SIGWINCH wakes the wait, which starts again
         self.assertEqual(self.assertGivenBack(show, 1).strip(), "")
-        errors = show.note("errors", strip=False)
+        # Built with the sanitizers, the leak check at the end cannot read
+        # the process's own files either, and says so: its lines are not
+        # the show's.
+        errors = b"".join(line for line in show.note("errors", strip=False).splitlines(True)
+                          if not re.match(rb"==\d+==", line))
         self.assertEqual(errors.count(b"\n"), 1, errors)
         self.assertTrue(errors.startswith(b"diaporama: "), errors)
 
