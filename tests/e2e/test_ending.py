@@ -28,6 +28,10 @@ class EndedAtWait(xshow.ServerTestCase):
     def interrupt(show):
         show.signal(signal.SIGINT)
 
+    @staticmethod
+    def hang_up(show):
+        show.signal(signal.SIGHUP)
+
     def at_wait(self, show, wait):
         show.wait_for(self.server.expect(self.pcx))
         if wait == "second":
@@ -35,7 +39,7 @@ class EndedAtWait(xshow.ServerTestCase):
             show.wait_for(self.server.expect(self.bmp))
 
     def test_ends_quietly_at_either_wait(self):
-        for how in (self.close_window, self.terminate, self.interrupt):
+        for how in (self.close_window, self.terminate, self.interrupt, self.hang_up):
             for wait in ("first", "second"):
                 with self.subTest(how=how.__name__, wait=wait):
                     show = self.show()
@@ -48,7 +52,7 @@ class EndedAtWait(xshow.ServerTestCase):
     def test_ends_quietly_while_a_picture_cannot_be_read_yet(self):
         # A FIFO under the first picture's name, with no writer: the show
         # waits for one, and every way out still ends it quietly.
-        for how in (self.close_window, self.terminate, self.interrupt):
+        for how in (self.close_window, self.terminate, self.interrupt, self.hang_up):
             with self.subTest(how=how.__name__):
                 folder = self.folder({xshow.BMP: xshow.BMP})
                 os.mkfifo(os.path.join(folder, xshow.PCX))
