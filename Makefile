@@ -8,7 +8,7 @@ RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libxkbcommon-dev libxkbco
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
-	python3 python3-pil python3-xlib imagemagick tmux xkb-data \
+	python3 python3-pil python3-xlib imagemagick tmux screen util-linux xkb-data \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core binutils x11-xserver-utils \
 	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 dbus dbus-x11 $(FUZZ_PACKAGES)
 BENCH_BUILD := build-bench
