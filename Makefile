@@ -4,11 +4,12 @@ BUILD := build
 JOBS := $(shell nproc)
 
 RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libxkbcommon-dev libxkbcommon-x11-dev \
-	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data
+	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data \
+	libwayland-dev libwayland-bin wayland-protocols
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
-	python3 python3-pil python3-xlib imagemagick tmux xkb-data sway grim wtype \
+	python3 python3-pil python3-xlib imagemagick tmux screen util-linux xkb-data sway grim wtype \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core binutils x11-xserver-utils \
 	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 dbus dbus-x11 $(FUZZ_PACKAGES)
 BENCH_BUILD := build-bench

@@ -27,6 +27,9 @@ int loadpcx(const char *nomfich, uint32_t taille, char *image)
         return 0;
     setvbuf(fichpcx, tampon, _IOFBF, sizeof tampon);
 
+    // A file shorter than its colour table: the seek fails and leaves the
+    // file at its start, as under DOS, so the table is read from there (the
+    // header, then the pixels), and what the file does not hold stays black.
     fseek(fichpcx, -768L, SEEK_END);
     fread(palette, 1, 768, fichpcx);
     for (coul = 0; coul < 256; coul++)

@@ -22,8 +22,17 @@ public:
 
     // Shows the screen, then gives the oldest keystroke in `keys`, waiting
     // for one if there is none. Nothing when the user ended the show
-    // (closed the window, or a signal asked the process to end).
+    // (closed the window, or one of the ending signals came: see
+    // platform/pc/ending_signals.h; after each wait, pc::end_requested()).
+    // An error of the terminal or window under it: pc::fail_show.
     virtual std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) = 0;
+
+    // While a picture file is opened or read: waits until `fd` has
+    // something to read (or its writer went), with the screen kept as it
+    // is shown and the ways out working. False when the user ended the
+    // show meanwhile. Keystrokes that come meanwhile stay for
+    // wait_keystroke.
+    virtual bool wait_readable(int fd) = 0;
 };
 
 // Each room (the X11 window, the terminal...) is a module of its own,

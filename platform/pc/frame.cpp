@@ -20,9 +20,9 @@ Rgb Frame::pixel(int x, int y) const
 void Frame::sample_row(int row, int rows, std::span<Rgb> line) const
 {
     const auto columns = static_cast<int>(line.size());
-    const int y = row * screen_height / rows;
+    const int y = sample_at(row, rows, screen_height);
     for (int column = 0; column < columns; ++column)
-        line[static_cast<std::size_t>(column)] = pixel(column * screen_width / columns, y);
+        line[static_cast<std::size_t>(column)] = pixel(sample_at(column, columns, screen_width), y);
 }
 
 } // namespace pc

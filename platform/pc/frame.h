@@ -12,6 +12,10 @@
 
 namespace pc {
 
+// Of `count` equal parts laid over `size` screen pixels, the pixel at the
+// centre of part `index`.
+constexpr int sample_at(int index, int count, int size) { return (2 * index + 1) * size / (2 * count); }
+
 class Frame {
 public:
     // The DAC's colours as they are now; the pixels are read from display
@@ -25,8 +29,10 @@ public:
     [[nodiscard]] const std::array<Rgb, Dac::register_count> &colours() const { return colours_; }
 
     // Row `row` of a grid of `line.size()` columns by `rows` rows laid over
-    // the screen: each grid cell takes the screen pixel at its top-left
-    // corner, so that every screen pixel becomes a uniform block.
+    // the screen: each grid cell takes the screen pixel at its centre
+    // (sample_at), so that every screen pixel becomes a uniform block where
+    // the grid is finer than the screen, and no part of the screen is
+    // favoured where it is coarser.
     void sample_row(int row, int rows, std::span<Rgb> line) const;
 
 private:

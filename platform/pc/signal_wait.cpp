@@ -2,19 +2,24 @@
 
 #include <pthread.h>
 
+#include "platform/pc/ending_signals.h"
+
 namespace pc {
 
 namespace {
 
-struct sigaction install(int number, void (*handler)(int), int flags)
+// False where the signal was ignored: it is left so.
+bool install(int number, void (*handler)(int), int flags, struct sigaction &previous)
 {
+    sigaction(number, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN)
+        return false;
     struct sigaction action{};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    struct sigaction previous{};
-    sigaction(number, &action, &previous);
-    return previous;
+    sigaction(number, &action, nullptr);
+    return true;
 }
 
 void restore(const std::vector<std::pair<int, struct sigaction>> &actions)
@@ -25,10 +30,13 @@ void restore(const std::vector<std::pair<int, struct sigaction>> &actions)
 
 } // namespace
 
-SignalHandlers::SignalHandlers(std::initializer_list<int> signals, void (*handler)(int), int flags)
+SignalHandlers::SignalHandlers(std::span<const int> signals, void (*handler)(int), int flags)
 {
-    for (const int number : signals)
-        previous_.emplace_back(number, install(number, handler, flags));
+    for (const int number : signals) {
+        struct sigaction previous{};
+        if (install(number, handler, flags, previous))
+            previous_.emplace_back(number, previous);
+    }
 }
 
 SignalHandlers::~SignalHandlers() { restore(previous_); }
@@ -40,9 +48,16 @@ SignalWait::SignalWait(std::initializer_list<Signal> signals)
     for (const Signal &signal : signals)
         sigaddset(&held, signal.number);
     pthread_sigmask(SIG_BLOCK, &held, &previous_mask_);
+    waiting_mask_ = previous_mask_;
     for (const Signal &signal : signals)
-        if (signal.handler != nullptr)
-            previous_actions_.emplace_back(signal.number, install(signal.number, signal.handler, 0));
+        sigdelset(&waiting_mask_, signal.number);
+    for (const int number : ending_signals)
+        sigdelset(&waiting_mask_, number);
+    for (const Signal &signal : signals) {
+        struct sigaction previous{};
+        if (signal.handler != nullptr && install(signal.number, signal.handler, 0, previous))
+            previous_actions_.emplace_back(signal.number, previous);
+    }
 }
 
 SignalWait::~SignalWait()
@@ -53,7 +68,7 @@ SignalWait::~SignalWait()
 
 int SignalWait::poll(std::span<pollfd> descriptors, const timespec *timeout) const
 {
-    return ppoll(descriptors.data(), descriptors.size(), timeout, &previous_mask_);
+    return ppoll(descriptors.data(), descriptors.size(), timeout, &waiting_mask_);
 }
 
 } // namespace pc

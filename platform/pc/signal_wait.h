@@ -2,6 +2,8 @@
 // end or change a wait are held back except inside the wait itself, so one
 // that comes between a look at what is pending and the wait still wakes it;
 // handlers installed for the wait give way to the previous ones after it.
+// The show's ending signals (platform/pc/ending_signals.h) are let through
+// in every wait too: after one, pc::end_requested() tells.
 #ifndef PLATFORM_PC_SIGNAL_WAIT_H
 #define PLATFORM_PC_SIGNAL_WAIT_H
 
@@ -14,10 +16,11 @@
 
 namespace pc {
 
-// Handlers for some signals, and the previous ones again when it goes.
+// Handlers for some signals, and the previous ones again when it goes. A
+// signal that the process was started with ignored stays ignored.
 class SignalHandlers {
 public:
-    SignalHandlers(std::initializer_list<int> signals, void (*handler)(int), int flags = 0);
+    SignalHandlers(std::span<const int> signals, void (*handler)(int), int flags = 0);
     SignalHandlers(const SignalHandlers &) = delete;
     SignalHandlers &operator=(const SignalHandlers &) = delete;
     ~SignalHandlers();
@@ -39,12 +42,13 @@ public:
     // The previous handlers first, then the previous mask.
     ~SignalWait();
 
-    // ppoll under the mask from before: the only place where the held
-    // signals are let through. Its result, with errno as ppoll left it.
+    // ppoll with the held signals and the ending signals let through: the
+    // only place where they come. Its result, with errno as ppoll left it.
     int poll(std::span<pollfd> descriptors, const timespec *timeout) const;
 
 private:
     sigset_t previous_mask_{};
+    sigset_t waiting_mask_{};
     std::vector<std::pair<int, struct sigaction>> previous_actions_;
 };
 

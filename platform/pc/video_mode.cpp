@@ -1,41 +1,27 @@
 #include "platform/pc/video_mode.h"
 
-#include <cstdlib>
-
-#include "platform/pc/text_screen.h"
 #include "platform/pc/display_memory.h"
+#include "platform/pc/ending_signals.h"
 
 namespace pc {
-
-namespace {
-
-std::unique_ptr<Presenter> screen;
-
-} // namespace
 
 void set_video_mode(uint8_t mode)
 {
     switch (mode) {
     case graphics_mode:
         display_memory.fill(0);
-        if (!screen)
-            screen = open_presenter();
+        // From here on the show ends quietly however it is asked to, even
+        // while the presenter opens or a picture loads.
+        hold_ending_signals();
+        if (graphics_screen() == nullptr)
+            keep_graphics_screen(open_presenter());
         break;
     case text_mode:
-        screen.reset();
-        clear_text_screen();
+        close_graphics_screen();
         break;
     default:
         break;
     }
-}
-
-Presenter *graphics_screen() { return screen.get(); }
-
-void end_show()
-{
-    set_video_mode(text_mode);
-    std::exit(0);
 }
 
 } // namespace pc

@@ -1,7 +1,7 @@
 // The graphics screen drawn as a terminal can show it, with libchafa: kitty
 // images or sixels where the terminal has them and tells its cells' size in
 // pixels, otherwise half blocks in 24-bit, 256 or 16 colours. The screen
-// fills the largest 4:3 area of the terminal, centred, on black.
+// fills the largest 4:3 area of the terminal, centred, on black cells.
 #ifndef PLATFORM_TERMINAL_DRAWING_H
 #define PLATFORM_TERMINAL_DRAWING_H
 
@@ -22,6 +22,11 @@ struct TerminalSize {
     int pixel_height = 0;
 };
 
+// The terminal told a size in pixels that can be right: at least a pixel
+// per cell each way. Some pseudo-terminals tell fewer pixels than cells;
+// such a size counts as none.
+[[nodiscard]] bool pixels_known(const TerminalSize &size);
+
 // Where the screen goes, in whole cells.
 Area cell_area(const TerminalSize &size);
 
@@ -40,17 +45,23 @@ std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int b
 
 enum class ColourDepth { direct, indexed_256, indexed_16 };
 
+// With fewer colours than the screen has, libchafa can dither: each half
+// block then takes one of the colours around the screen's, so that an area
+// comes closer to it on average (no bands across a gradual sky).
+enum class Dithering { where_it_helps, none };
+
 class Drawing {
 public:
     // What the terminal can show, from the environment (TERM, COLORTERM,
     // and the like): `environment` as `environ` holds it.
-    explicit Drawing(char **environment);
+    explicit Drawing(char **environment, Dithering dithering = Dithering::where_it_helps);
     Drawing(const Drawing &) = delete;
     Drawing &operator=(const Drawing &) = delete;
     ~Drawing();
 
-    // The bytes that draw the screen on a terminal of `size`, from a clear
-    // black page.
+    // The bytes that draw the screen on a terminal of `size`: every cell,
+    // black around the picture (written, not erased to, since some
+    // terminals, GNU screen among them, erase to their own background).
     std::string draw(const TerminalSize &size) const;
 
     [[nodiscard]] PictureKind kind(const TerminalSize &size) const;
@@ -61,6 +72,7 @@ private:
     bool kitty_;
     bool sixels_;
     ColourDepth depth_;
+    Dithering dithering_;
 };
 
 } // namespace pc::terminal

@@ -25,15 +25,24 @@ public:
     ~Presenter() override;
 
     std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
+    bool wait_readable(int fd) override;
 
 private:
     explicit Presenter(std::unique_ptr<Session> session);
 
     void present(bool resized);
     [[nodiscard]] TerminalSize size() const;
+    // One wait for `descriptors` (the terminal's keys, or a file), with what
+    // the signals ask for done after it: redrawn on a change of size, the
+    // terminal given back and the show stopped on SIGTSTP, the terminal
+    // taken again and redrawn on SIGCONT. ppoll's result; an error other
+    // than a signal's ends the show with status 1.
+    int wait(std::span<pollfd> descriptors, const timespec *timeout);
 
-    // SIGTERM, SIGINT (only from kill: Ctrl-C is a character here) and
-    // SIGHUP end the show as closing the window does; SIGWINCH redraws.
+    // SIGWINCH redraws; SIGTSTP (from kill or job control: Ctrl-Z is a
+    // character here) stops the show with the terminal given back, and
+    // SIGCONT takes it again, after a stop of either kind. The ending
+    // signals are the PC's.
     SignalWait signals_;
     std::unique_ptr<Session> session_;
     Drawing drawing_;

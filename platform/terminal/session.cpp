@@ -1,7 +1,9 @@
 #include "platform/terminal/session.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <vector>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,8 +24,20 @@ struct Saved {
 };
 Saved saved;
 
-// The signals that end the process where they strike, with no way back to
-// the show's own ending.
+// The signals whose default ends the process and that the show does not
+// handle otherwise: crashes, and those that other programs send (timers,
+// broken pipes, limits, user signals). The real-time signals are the same.
+constexpr std::array fatal_signals{SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP,
+                                   SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGVTALRM,
+                                   SIGXCPU, SIGXFSZ, SIGPROF,   SIGIO,   SIGPWR,  SIGSTKFLT};
+
+std::vector<int> real_time_signals()
+{
+    std::vector<int> signals;
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        signals.push_back(number);
+    return signals;
+}
 
 bool write_all(int fd, std::string_view bytes)
 {
@@ -39,7 +53,7 @@ bool write_all(int fd, std::string_view bytes)
 }
 
 // Only async-signal-safe calls: a handler runs it.
-void give_back()
+void give_terminal_back()
 {
     if (saved.active == 0)
         return;
@@ -50,7 +64,7 @@ void give_back()
 
 void on_fatal_signal(int number)
 {
-    give_back();
+    give_terminal_back();
     // The signal again, as it would have ended the process.
     signal(number, SIG_DFL);
     raise(number);
@@ -67,29 +81,35 @@ std::unique_ptr<Session> Session::open(int input, int output)
     saved.input = input;
     saved.output = output;
     auto session = std::unique_ptr<Session>(new Session(input, output));
+    session->take();
+    return session;
+}
 
+Session::Session(int input, int output)
+    : input_(input), output_(output), fatal_handlers_(fatal_signals, on_fatal_signal, SA_RESETHAND),
+      real_time_handlers_(real_time_signals(), on_fatal_signal, SA_RESETHAND)
+{
+}
+
+// The previous handlers of the fatal signals come back after this.
+Session::~Session() { give_terminal_back(); }
+
+void Session::take() const
+{
     // Raw keys: no echo, no line editing, no signals from Ctrl-C or Ctrl-Z,
     // no flow control, bytes as they come. Output stays as it was.
+    termios modes = saved.modes;
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
     modes.c_cflag |= CS8;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     saved.active = 1;
-    tcsetattr(input, TCSANOW, &modes);
-    write_all(output, enter_sequence);
-    return session;
+    tcsetattr(input_, TCSANOW, &modes);
+    write_all(output_, enter_sequence);
 }
 
-Session::Session(int input, int output)
-    : input_(input), output_(output),
-      fatal_handlers_({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS}, on_fatal_signal,
-                      SA_RESETHAND)
-{
-}
-
-// The previous handlers of the fatal signals come back after this.
-Session::~Session() { give_back(); }
+void Session::give_back() const { give_terminal_back(); }
 
 bool Session::write(std::string_view bytes) const { return write_all(output_, bytes); }
 

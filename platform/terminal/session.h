@@ -1,7 +1,8 @@
 // The terminal while it is the graphics screen: its alternate screen, the
-// cursor hidden, keys read raw (no echo, no line editing, Ctrl-C a
-// character as under DOS). However the process ends, even by a signal that
-// kills it, the terminal is given back as it was found.
+// cursor hidden, keys read raw (no echo, no line editing, Ctrl-C and Ctrl-Z
+// characters as under DOS). However the process ends, even by a signal that
+// kills it, the terminal is given back as it was found; it can also be
+// given back for a while (the show stopped by job control) and taken again.
 #ifndef PLATFORM_TERMINAL_SESSION_H
 #define PLATFORM_TERMINAL_SESSION_H
 
@@ -23,6 +24,11 @@ public:
     // Writes all of `bytes` to the terminal; false if it is gone.
     bool write(std::string_view bytes) const;
 
+    // The terminal as it was found (main screen, cursor, settings), and
+    // taken again (raw, alternate screen, cursor hidden, cleared).
+    void give_back() const;
+    void take() const;
+
     [[nodiscard]] int input() const { return input_; }
     [[nodiscard]] int output() const { return output_; }
 
@@ -34,6 +40,7 @@ private:
     // The signals that end the process where they strike, with no way back
     // to the show's own ending: the terminal is given back first.
     SignalHandlers fatal_handlers_;
+    SignalHandlers real_time_handlers_;
 };
 
 } // namespace pc::terminal

@@ -3,19 +3,17 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
 
+#include "platform/pc/ending_signals.h"
+#include "platform/pc/video_mode.h"
 #include "platform/wayland/seat.h"
 
 namespace pc::wayland {
 
 namespace {
-
-volatile sig_atomic_t end_requested = 0;
-
-void on_end_signal(int) { end_requested = 1; }
 
 Keys *seat_keys(const Connection &connection)
 {
@@ -34,10 +32,8 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
 }
 
 Presenter::Presenter(std::unique_ptr<Connection> connection)
-    : signals_({{SIGTERM, on_end_signal}, {SIGINT, on_end_signal}, {SIGHUP, on_end_signal}}),
-      connection_(std::move(connection)), window_(std::make_unique<Window>(*connection_))
+    : connection_(std::move(connection)), window_(std::make_unique<Window>(*connection_))
 {
-    end_requested = 0;
     wl_display_flush(connection_->display());
 }
 
@@ -81,7 +77,7 @@ bool Presenter::wait_readable(int fd)
     }
 }
 
-bool Presenter::ended() const { return end_requested != 0 || window_->closed(); }
+bool Presenter::ended() const { return pc::end_requested() || window_->closed(); }
 
 bool Presenter::wait_for_events(int fd)
 {
@@ -128,9 +124,8 @@ bool Presenter::wait_for_events(int fd)
 void Presenter::connection_lost()
 {
     const int error = wl_display_get_error(connection_->display());
-    std::fprintf(stderr, "diaporama: connexion au compositeur Wayland perdue (%s)\n",
-                 std::strerror(error != 0 ? error : EPIPE));
-    std::exit(1);
+    fail_show(std::string("connexion au compositeur Wayland perdue (") + std::strerror(error != 0 ? error : EPIPE) +
+              ")");
 }
 
 } // namespace pc::wayland

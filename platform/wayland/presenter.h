@@ -26,7 +26,7 @@ public:
     // (or its writer went), the window answering the compositor as it
     // waits, with the screen as it was shown. False when the user ended the
     // show meanwhile. Keystrokes typed meanwhile wait for wait_keystroke.
-    bool wait_readable(int fd);
+    bool wait_readable(int fd) override;
 
 private:
     explicit Presenter(std::unique_ptr<Connection> connection);
@@ -34,13 +34,14 @@ private:
     // Blocks until the compositor says something, a held key repeats, a
     // signal comes or `fd` (if any) can be read, then handles what the
     // compositor said; whether `fd` can be read. A connection lost ends
-    // the show with status 1 and one line on standard error.
+    // the show with status 1 and one line on standard error (pc::fail_show).
     bool wait_for_events(int fd = -1);
     [[nodiscard]] bool ended() const;
     [[noreturn]] void connection_lost();
 
-    // SIGTERM, SIGINT and SIGHUP end the show as closing the window does.
-    SignalWait signals_;
+    // The show's ending signals are the PC's (pc::end_requested): they end
+    // the show as closing the window does.
+    SignalWait signals_{};
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Window> window_;
 };

@@ -108,7 +108,7 @@ Drawing::Drawing(const Connection &connection, xcb_window_t window, xcb_render_p
     : connection_(connection), format_(format), pixels_(pixels),
       gc_(xcb_generate_id(connection.get())), screen_pixmap_(xcb_generate_id(connection.get())),
       screen_picture_(xcb_generate_id(connection.get())), window_picture_(xcb_generate_id(connection.get())),
-      image_(static_cast<std::size_t>(screen_width * screen_height))
+      band_(static_cast<std::size_t>(screen_width * band_rows))
 {
     xcb_connection_t *c = connection.get();
     xcb_create_pixmap(c, 24, screen_pixmap_, window, screen_width, screen_height);
@@ -147,20 +147,20 @@ void Drawing::upload()
         const Rgb colour = frame.colours()[i];
         pixels[i] = pixels_.pixel(colour.r, colour.g, colour.b);
     }
-    for (std::size_t i = 0; i < image_.size(); ++i)
-        image_[i] = pixels[display_memory[i]];
-
-    // In as few requests as the server takes (one, for 250 KB, on any
-    // server: no BIG-REQUESTS round trip needed).
-    constexpr std::size_t row_bytes = screen_width * sizeof(uint32_t);
+    // A band of rows at a time: each band is sent before the next is
+    // converted, so that the show never holds the whole screen twice.
+    constexpr auto row_bytes = std::size_t{screen_width} * sizeof(uint32_t);
     const std::size_t request_bytes = std::size_t{xcb_get_setup(connection_.get())->maximum_request_length} * 4;
-    const int band = std::max(1, static_cast<int>((request_bytes - 32) / row_bytes));
+    const int band = std::clamp(static_cast<int>((request_bytes - 32) / row_bytes), 1, band_rows);
     for (int row = 0; row < screen_height; row += band) {
         const int rows = std::min(band, screen_height - row);
+        const std::size_t first = static_cast<std::size_t>(row) * screen_width;
+        const std::size_t count = static_cast<std::size_t>(rows) * screen_width;
+        for (std::size_t i = 0; i < count; ++i)
+            band_[i] = pixels[display_memory[first + i]];
         xcb_put_image(connection_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen_pixmap_, gc_, screen_width,
                       static_cast<uint16_t>(rows), 0, static_cast<int16_t>(row), 0, 24,
-                      static_cast<uint32_t>(rows * row_bytes),
-                      reinterpret_cast<const uint8_t *>(&image_[static_cast<std::size_t>(row * screen_width)]));
+                      static_cast<uint32_t>(count * sizeof(uint32_t)), reinterpret_cast<const uint8_t *>(band_.data()));
     }
 }
 

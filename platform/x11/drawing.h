@@ -3,7 +3,7 @@
 // colours it, and the server scales it into the window's 4:3 area (sharp
 // scaling: a whole nearest-neighbour step into a picture of its own, then
 // the bilinear fraction), black around it. The client holds no picture of
-// the window's size.
+// the window's size, nor even the whole screen: a band of rows at a time.
 #ifndef PLATFORM_X11_DRAWING_H
 #define PLATFORM_X11_DRAWING_H
 
@@ -61,7 +61,10 @@ private:
     xcb_render_picture_t intermediate_picture_ = XCB_NONE;
     int intermediate_width_ = 0;
     int intermediate_height_ = 0;
-    std::vector<uint32_t> image_; // 320 × 200, the one copy of the screen
+    // Rows of the screen as the server takes them, converted a band at a
+    // time: xcb writes each request out before the next is converted.
+    static constexpr int band_rows = 40;
+    std::vector<uint32_t> band_;
 };
 
 } // namespace pc::x11

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <utility>
 #include <xcb/randr.h>
 #include <xcb/render.h>
 // xcb's XKB header names a field "explicit", which C++ reserves.
@@ -10,15 +12,15 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include "platform/pc/ending_signals.h"
+#include "platform/pc/video_mode.h"
 #include "platform/x11/monitor.h"
 
 namespace pc::x11 {
 
 namespace {
 
-volatile sig_atomic_t end_requested = 0;
-
-void on_end_signal(int) { end_requested = 1; }
+constexpr std::array<int, 1> broken_pipe{SIGPIPE};
 
 struct EventDeleter {
     void operator()(xcb_generic_event_t *event) const { std::free(event); }
@@ -60,10 +62,8 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
 }
 
 Presenter::Presenter(std::unique_ptr<Connection> connection, bool monitors)
-    : signals_({{SIGTERM, on_end_signal}, {SIGINT, on_end_signal}}), broken_pipe_({SIGPIPE}, SIG_IGN),
-      connection_(std::move(connection)), window_(*connection_, monitors)
+    : broken_pipe_(broken_pipe, SIG_IGN), connection_(std::move(connection)), window_(*connection_, monitors)
 {
-    end_requested = 0;
 }
 
 Presenter::~Presenter()
@@ -72,53 +72,77 @@ Presenter::~Presenter()
     drawing_.reset();
 }
 
-void Presenter::connection_lost()
+void Presenter::draw()
 {
-    std::fputs("diaporama: la connexion au serveur X est perdue\n", stderr);
-    std::exit(1);
+    drawing_->draw(window_.width(), window_.height());
+    xcb_flush(connection_->get());
+    redraw_ = false;
+}
+
+bool Presenter::read_events(KeyBuffer *keys)
+{
+    while (Event event{xcb_poll_for_event(connection_->get())}) {
+        if (!handle(*event, keys))
+            return false;
+    }
+    if (connection_->lost())
+        fail_show("la connexion au serveur X est perdue");
+    return !end_requested();
+}
+
+bool Presenter::sleep(int fd)
+{
+    xcb_flush(connection_->get());
+    std::array<pollfd, 2> descriptors{{{connection_->file_descriptor(), POLLIN, 0}, {fd, POLLIN, 0}}};
+    const std::size_t count = fd >= 0 ? 2 : 1;
+    if (signals_.poll(std::span(descriptors).first(count), nullptr) <= 0)
+        return false;
+    return fd >= 0 && descriptors[1].revents != 0;
 }
 
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 {
     // The screen first, before anything the server has to say is read:
     // what it says can wait a few milliseconds, the picture should not.
-    xcb_connection_t *c = connection_->get();
-    drawing_->draw(window_.width(), window_.height());
-    xcb_flush(c);
-    redraw_ = false;
+    draw();
     // The keymap takes several round trips: read once the first picture is
     // on its way. Keys pressed meanwhile wait in the connection.
     if (!keys_) {
         keys_ = Keys::open(*connection_);
-        if (!keys_) {
-            std::fputs("diaporama: le clavier du serveur X est illisible\n", stderr);
-            std::exit(1);
-        }
+        if (!keys_)
+            fail_show("le clavier du serveur X est illisible");
     }
+    for (const xcb_key_press_event_t &press : std::exchange(early_presses_, {}))
+        if (!handle(reinterpret_cast<const xcb_generic_event_t &>(press), &keys))
+            return std::nullopt;
     for (;;) {
-        while (Event event{xcb_poll_for_event(c)}) {
-            if (!handle(*event, keys))
-                return std::nullopt;
-        }
-        if (connection_->lost())
-            connection_lost();
-        if (end_requested != 0)
+        if (!read_events(&keys))
             return std::nullopt;
         if (redraw_) {
-            redraw_ = false;
-            drawing_->draw(window_.width(), window_.height());
-            xcb_flush(c);
+            draw();
             continue; // what came meanwhile, before sleeping
         }
         if (!keys.empty())
             return keys.pop();
-        xcb_flush(c);
-        std::array<pollfd, 1> connection{{{connection_->file_descriptor(), POLLIN, 0}}};
-        signals_.poll(connection, nullptr);
+        sleep(-1);
     }
 }
 
-bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer &keys)
+bool Presenter::wait_readable(int fd)
+{
+    for (;;) {
+        if (!read_events(nullptr))
+            return false;
+        if (redraw_) {
+            draw();
+            continue;
+        }
+        if (sleep(fd))
+            return true;
+    }
+}
+
+bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer *keys)
 {
     const uint8_t type = event.response_type & 0x7F;
     switch (type) {
@@ -138,7 +162,11 @@ bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer &keys)
         return true;
     case XCB_KEY_PRESS: {
         const auto &press = reinterpret_cast<const xcb_key_press_event_t &>(event);
-        if (keys_->press(press.detail, keys) == xkb::Press::full_screen) {
+        if (keys == nullptr || !keys_) {
+            early_presses_.push_back(press);
+            return true;
+        }
+        if (keys_->press(press.detail, *keys) == xkb::Press::full_screen) {
             window_.toggle_full_screen();
             redraw_ = true;
         }
@@ -153,7 +181,7 @@ bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer &keys)
     default:
         break;
     }
-    if (keys_->is_xkb_event(type))
+    if (keys_ && keys_->is_xkb_event(type))
         keys_->handle_xkb_event(event);
     else if (randr_first_event_ != 0 && type == randr_first_event_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
         window_.monitors_changed();

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/pc/signal_wait.h"
 #include "platform/presenter.h"
@@ -25,22 +26,31 @@ public:
     ~Presenter() override;
 
     std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
+    bool wait_readable(int fd) override;
 
 private:
     Presenter(std::unique_ptr<Connection> connection, bool monitors);
 
-    // False when the event ends the show.
-    bool handle(const xcb_generic_event_t &event, KeyBuffer &keys);
-    [[noreturn]] static void connection_lost();
+    // False when the event ends the show. Without `keys`, key presses are
+    // kept for the next key wait.
+    bool handle(const xcb_generic_event_t &event, KeyBuffer *keys);
+    void draw();
+    // What the server had to say, handled; false when it ends the show.
+    bool read_events(KeyBuffer *keys);
+    // Blocks until the server has something to say, or `fd` (not -1) has
+    // something to read, or a signal comes; true when `fd` can be read.
+    bool sleep(int fd);
 
-    // SIGTERM and SIGINT end the show as closing the window does; a
+    // The show's ending signals are the PC's (pc::end_requested); a
     // connection that breaks must not end the process with SIGPIPE.
-    SignalWait signals_;
+    SignalWait signals_{};
     SignalHandlers broken_pipe_;
     std::unique_ptr<Connection> connection_;
     Window window_;
     std::unique_ptr<Drawing> drawing_;
     std::unique_ptr<Keys> keys_;
+    // Key presses that came while a picture was read, for the next wait.
+    std::vector<xcb_key_press_event_t> early_presses_;
     uint8_t randr_first_event_ = 0;
     bool redraw_ = true;
 };

@@ -4,6 +4,7 @@ how far a picture's colours are from the screen's."""
 import PIL.Image
 import PIL.ImageChops
 
+import xshow
 from xshow import SCREEN_HEIGHT, SCREEN_WIDTH
 
 
@@ -34,11 +35,11 @@ def sampled(picture, width, height):
     """The screen as a picture of `width` by `height` pixels shows it:
     nearest neighbour, as a Pillow RGB image."""
     pixels = [bytes(colour) for colour in picture.pixels]
-    columns = [x * SCREEN_WIDTH // width for x in range(width)]
+    columns = [xshow.sample_at(x, width, SCREEN_WIDTH) for x in range(width)]
     rows = {}
     data = bytearray()
     for y in range(height):
-        source = y * SCREEN_HEIGHT // height
+        source = xshow.sample_at(y, height, SCREEN_HEIGHT)
         if source not in rows:
             line = pixels[source * SCREEN_WIDTH:(source + 1) * SCREEN_WIDTH]
             rows[source] = b"".join(line[x] for x in columns)

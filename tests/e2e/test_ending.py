@@ -3,6 +3,7 @@ import os
 import shutil
 import signal
 import termios
+import time
 import unittest
 
 import xshow
@@ -27,6 +28,10 @@ class EndedAtWait(xshow.ServerTestCase):
     def interrupt(show):
         show.signal(signal.SIGINT)
 
+    @staticmethod
+    def hang_up(show):
+        show.signal(signal.SIGHUP)
+
     def at_wait(self, show, wait):
         show.wait_for(self.server.expect(self.pcx))
         if wait == "second":
@@ -34,7 +39,7 @@ class EndedAtWait(xshow.ServerTestCase):
             show.wait_for(self.server.expect(self.bmp))
 
     def test_ends_quietly_at_either_wait(self):
-        for how in (self.close_window, self.terminate, self.interrupt):
+        for how in (self.close_window, self.terminate, self.interrupt, self.hang_up):
             for wait in ("first", "second"):
                 with self.subTest(how=how.__name__, wait=wait):
                     show = self.show()
@@ -43,6 +48,22 @@ class EndedAtWait(xshow.ServerTestCase):
                     status, stdout, stderr = show.finish(timeout=QUICKLY)
                     self.assertEqual((status, stdout, stderr), (0, b"", b""))
                     self.assertEqual(self.server.windows_named("diaporama"), [])
+
+    def test_ends_quietly_while_a_picture_cannot_be_read_yet(self):
+        # A FIFO under the first picture's name, with no writer: the show
+        # waits for one, and every way out still ends it quietly.
+        for how in (self.close_window, self.terminate, self.interrupt, self.hang_up):
+            with self.subTest(how=how.__name__):
+                folder = self.folder({xshow.BMP: xshow.BMP})
+                os.mkfifo(os.path.join(folder, xshow.PCX))
+                show = self.show(folder)
+                show.window()
+                time.sleep(0.3 * xshow.TIME_FACTOR)
+                self.assertTrue(show.running(), "the show did not wait for the FIFO's writer")
+                how(show)
+                status, stdout, stderr = show.finish(timeout=QUICKLY)
+                self.assertEqual((status, stdout, stderr), (0, b"", b""))
+                self.assertEqual(self.server.windows_named("diaporama"), [])
 
     def test_output_that_cannot_be_written(self):
         for output in ("closed", "full"):

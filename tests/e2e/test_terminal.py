@@ -1,31 +1,14 @@
 """Without a graphical display, the show in the terminal it was started
 from: both pictures in their colours, keys as in the window, the message or
 signature on the main screen, and the terminal as it was afterwards."""
-import os
-import signal
 import unittest
 
 import tshow
 import xshow
-from xshow import BMP, PCX, PCX_MISSING, SIGNATURE
+from xshow import BMP, PCX, PCX_MISSING
 
 
 class InTheTerminal(tshow.TmuxTestCase):
-
-    def assertGivenBack(self, show, status=0):
-        """The show ended with `status`, the terminal's settings as before,
-        the main screen back with a cursor on it; gives the pane's text."""
-        ended, before, after = show.finish()
-        self.assertEqual(ended, status)
-        self.assertEqual(after, before, "the terminal's settings changed")
-        text = show.main_screen_text()
-        self.assertEqual(show.pane_state(), (False, True))
-        return text
-
-    def assertSignatureOnTop(self, text):
-        lines = text.rstrip("\n").split("\n")
-        self.assertEqual("\n".join(lines[:3]), SIGNATURE.decode())
-        self.assertEqual("".join(lines[3:]).strip(), "")
 
     def test_both_pictures_then_signature(self):
         show = self.show()
@@ -39,7 +22,7 @@ class InTheTerminal(tshow.TmuxTestCase):
     def test_keys_as_in_the_window(self):
         # (what send-keys types, whether it ends both waits: keys that give
         # DOS two characters leave the second for the second wait)
-        cases = [("Escape", False), ("C-c", False), ("BSpace", False), ("é", False),
+        cases = [("Escape", False), ("C-c", False), ("C-z", False), ("BSpace", False), ("é", False),
                  ("Up", True), ("Home", True), ("DC", True), ("F1", True), ("F12", True),
                  ("C-Left", True), ("M-x", True)]
         for key, ends_both in cases:
@@ -68,24 +51,6 @@ class InTheTerminal(tshow.TmuxTestCase):
         show = self.show(self.folder({BMP: BMP}))
         text = self.assertGivenBack(show)
         self.assertEqual(text.strip(), PCX_MISSING.decode())
-
-    def test_ended_by_a_signal(self):
-        # Signals that ask the show to end end it quietly; those that kill
-        # it still leave the terminal as it was.
-        cases = [(signal.SIGTERM, 0), (signal.SIGHUP, 0), (signal.SIGINT, 0),
-                 (signal.SIGSEGV, 128 + signal.SIGSEGV), (signal.SIGABRT, 128 + signal.SIGABRT)]
-        for number, status in cases:
-            for wait in ("first", "second"):
-                with self.subTest(signal=number.name, wait=wait):
-                    show = self.show()
-                    show.wait_for(self.expect(self.pcx, show))
-                    if wait == "second":
-                        show.keys("Space")
-                        show.wait_for(self.expect(self.bmp, show))
-                    os.kill(show.program(), number)
-                    text = self.assertGivenBack(show, status)
-                    if status == 0:
-                        self.assertEqual(text.strip(), "")
 
     def test_fewer_colours(self):
         # Where the terminal has no 24-bit colour: 240 colours of the 256

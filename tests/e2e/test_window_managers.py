@@ -38,6 +38,23 @@ class WindowManagerShows:
             cls.managers.append(process)
             cls.addClassCleanup(cls.stop, process)
         cls.wait_for_manager()
+        cls.clients_at_rest = cls.clients()
+
+    @classmethod
+    def clients(cls):
+        """The windows that the window manager manages (EWMH), in order."""
+        reply = cls.server.root.get_full_property(
+            cls.server.display.intern_atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
+        return list(reply.value) if reply is not None else []
+
+    def wait_until_at_rest(self):
+        """Until the window manager has let go of any earlier show's window
+        (its frame, still on the monitor with the last picture, goes a moment
+        after the show), and the row at `y` stays as it is."""
+        deadline = time.monotonic() + xshow.PATIENCE
+        while self.clients() != self.clients_at_rest:
+            self.assertLess(time.monotonic(), deadline, "an earlier show's window stays managed")
+            time.sleep(0.02)
 
     @staticmethod
     def stop(process):
@@ -106,6 +123,57 @@ class WindowManagerShows:
         status, stdout, stderr = show.finish()
         self.assertEqual((status, stdout, stderr), (0, b"", b""))
 
+    # Whether the window manager animates a new window (fades or grows it),
+    # which shows frames between the desktop and the picture by design.
+    animates = False
+
+    def test_straight_to_the_picture(self):
+        # A row across the monitor shows what was there, then the picture's
+        # row, and nothing in between: not the picture a panel's height too
+        # low, say, before the window manager moves it up.
+        if self.animates:
+            self.skipTest("this window manager animates new windows")
+        deadline = time.monotonic() + xshow.PATIENCE
+        server = self.server
+        expectation = server.expect(self.pcx, self.middle)
+        rows = xshow.sharp_samples(xshow.SCREEN_HEIGHT, 1080)
+        y = next(y for y in range(540, 1080) if rows[y][2] == 0)  # no blend of two rows
+        picture_row = expectation.row(y)[0]
+
+        def is_picture(data):
+            return all(abs(a - b) <= xshow.BLEND_TOLERANCE for a, b in zip(data, picture_row))
+
+        def row():
+            data = server.root.get_image(0, y, 1920, 1, X.ZPixmap, 0xFFFFFFFF).data
+            return bytes(value for pixel in zip(data[2::4], data[1::4], data[0::4])
+                         for value in pixel)
+
+        self.wait_until_at_rest()
+        before = row()
+        while True:
+            time.sleep(0.2)
+            now = row()
+            if now == before:
+                break
+            self.assertLess(time.monotonic(), deadline, "the monitor does not settle")
+            before = now
+        show = self.show()
+        seen = set()
+        deadline = time.monotonic() + xshow.PATIENCE
+        while True:
+            now = row()
+            if is_picture(now):
+                break
+            if now != before:
+                seen.add(now)
+            self.assertLess(time.monotonic(), deadline, "the picture never came")
+        show.wait_for(expectation)
+        self.assertEqual(len(seen), 0, "other screens came before the picture")
+        self.server.type("space")
+        show.wait_for(self.server.expect(self.bmp, self.middle))
+        self.server.type("space")
+        self.assertSignature(show)
+
     def test_two_keys_to_the_signature(self):
         show = self.show()
         show.wait_for(self.server.expect(self.pcx, self.middle))
@@ -125,10 +193,12 @@ class Xfwm4(WindowManagerShows, xshow.ServerTestCase):
 
 class Mutter(WindowManagerShows, xshow.ServerTestCase):
     commands = (("mutter", "--x11", "--replace"),)
+    animates = True
 
 
 class KWin(WindowManagerShows, xshow.ServerTestCase):
     commands = (("kwin_x11", "--replace"),)
+    animates = True
 
 
 if __name__ == "__main__":

@@ -141,9 +141,9 @@ class TerminalExpectation:
                 else:
                     upper, lower = screen[row][column].halves()
                 if inside:
-                    x = (column - x0) * SCREEN_WIDTH // width
+                    x = xshow.sample_at(column - x0, width, SCREEN_WIDTH)
                     top = 2 * (row - y0)
-                    expected = tuple(("rgb", *self.picture.at(x, half * SCREEN_HEIGHT // (2 * height)))
+                    expected = tuple(("rgb", *self.picture.at(x, xshow.sample_at(half, 2 * height, SCREEN_HEIGHT)))
                                      for half in (top, top + 1))
                 else:
                     expected = (black, black)
@@ -151,7 +151,7 @@ class TerminalExpectation:
                     wrong += 1
                     if len(found) < limit:
                         char = screen[row][column].char if column < len(screen[row]) else ""
-                    found.append(f"  cell ({column},{row}) {char!r}: "
+                        found.append(f"  cell ({column},{row}) {char!r}: "
                                      f"{(upper, lower)}, expected {expected}")
         if wrong:
             found.insert(0, f"{wrong} cells differ from {self.label}")
@@ -207,7 +207,8 @@ class TerminalShow:
     no graphical display and the environment `settings` on top. The pane's
     shell notes the terminal's settings before and after, and the status."""
 
-    def __init__(self, tmux, folder, columns=160, rows=50, settings=None, output_to_file=False):
+    def __init__(self, tmux, folder, columns=160, rows=50, settings=None, output_to_file=False,
+                 errors_to_file=False, wrapper=""):
         self.tmux = tmux
         self.folder = folder
         self.notes = tempfile.mkdtemp(prefix="diaporama-notes-", dir=tmux.folder)
@@ -218,9 +219,10 @@ class TerminalShow:
         arguments = " ".join([f"-u {name}" for name in removed] +
                              [f"{name}={value}" for name, value in environment.items()
                               if value is not None])
-        redirection = (f" > {self.notes}/output 2> {self.notes}/errors" if output_to_file else "")
+        redirection = (f" > {self.notes}/output 2> {self.notes}/errors" if output_to_file
+                       else f" 2> {self.notes}/errors" if errors_to_file else "")
         script = (f"stty -g > {self.notes}/before; "
-                  f"env {arguments} {xshow.PROGRAM}{redirection}; "
+                  f"{wrapper}env {arguments} {xshow.PROGRAM}{redirection}; "
                   f"echo $? > {self.notes}/status.new; stty -g > {self.notes}/after; "
                   f"mv {self.notes}/status.new {self.notes}/status; exec sleep 600")
         self.size = (columns, rows)
@@ -242,6 +244,10 @@ class TerminalShow:
 
     def capture(self):
         return self.tmux.run("capture-pane", "-p", "-e", "-N", "-t", self.pane)
+
+    def tty(self):
+        """The pane's terminal device."""
+        return self.tmux.run("display-message", "-p", "-t", self.pane, "#{pane_tty}").strip()
 
     def text(self):
         return self.tmux.run("capture-pane", "-p", "-t", self.pane)
@@ -337,3 +343,18 @@ class TmuxTestCase(unittest.TestCase):
 
     def expect(self, picture, show):
         return TerminalExpectation(picture, *show.size)
+
+    def assertGivenBack(self, show, status=0):
+        """The show ended with `status`, the terminal's settings as before,
+        the main screen back with a cursor on it; gives the pane's text."""
+        ended, before, after = show.finish()
+        self.assertEqual(ended, status)
+        self.assertEqual(after, before, "the terminal's settings changed")
+        text = show.main_screen_text()
+        self.assertEqual(show.pane_state(), (False, True))
+        return text
+
+    def assertSignatureOnTop(self, text):
+        lines = text.rstrip("\n").split("\n")
+        self.assertEqual("\n".join(lines[:3]), xshow.SIGNATURE.decode())
+        self.assertEqual("".join(lines[3:]).strip(), "")

@@ -95,6 +95,12 @@ class Picture:
         return self.pixels[y * SCREEN_WIDTH + x]
 
 
+def sample_at(index, count, size):
+    """Of `count` equal parts laid over `size` screen pixels, the pixel at
+    the centre of part `index`: what each pixel or half cell shows."""
+    return (2 * index + 1) * size // (2 * count)
+
+
 def sample(name):
     return Picture.from_file(os.path.join(SAMPLES, name))
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/pc/dac.h"
 #include "tests/fuzz/file_extent.h"
 #include "tests/fuzz/picture_file.h"
+#include "tests/fuzz/port_writes.h"
 
 namespace {
 
@@ -26,13 +26,17 @@ constexpr long reach = 128 + 2 * pixels + 2 * (pixels + 1);
     std::abort();
 }
 
-void check_dac()
+// Every register is loaded, each with three 6-bit intensities as written
+// to the data port: the DAC would drop the top bits of a larger value
+// without a trace.
+void check_dac_writes()
 {
-    for (int index = 0; index < pc::Dac::register_count; ++index) {
-        const pc::Rgb c = pc::dac.colour(static_cast<uint8_t>(index));
-        if (c.r > 63 || c.g > 63 || c.b > 63)
-            fail("DAC register beyond 6 bits", static_cast<std::size_t>(index));
-    }
+    constexpr std::size_t intensities = 256 * 3;
+    const DacDataWrites writes = dac_data_writes();
+    if (writes.count != intensities)
+        fail("intensities written to port 3C9h, not one for each of 256 registers' three", writes.count);
+    if (writes.beyond_6_bits != 0)
+        fail("intensity beyond 6 bits written to port 3C9h", writes.largest);
 }
 
 } // namespace
@@ -45,8 +49,8 @@ void load_and_check(const uint8_t *data, std::size_t size, Loader load)
     static std::vector<char> segment(65536);
 
     file.write(data, size);
-    pc::dac = pc::Dac{};
     reset_file_extent();
+    reset_port_writes();
 
     const int loaded = load(file.name(), segment.data());
 
@@ -61,5 +65,5 @@ void load_and_check(const uint8_t *data, std::size_t size, Loader load)
     }
     if (extent > reach)
         fail("bytes into the file at its close, more than 64,000 pixels can need", static_cast<std::size_t>(extent));
-    check_dac();
+    check_dac_writes();
 }

@@ -1,6 +1,6 @@
 // One load as the show does it, of a file holding the fuzzer's bytes, and
 // what must hold after it whatever the bytes were: the loader said it
-// loaded the file (1), every DAC register holds 6-bit intensities, and the
+// loaded the file (1), it wrote every DAC register 6-bit intensities, and the
 // loader read the file no more often than a picture of 64,000 pixels can
 // need. Anything else aborts, which libFuzzer reports as a crash with the
 // input that caused it. Writes outside the 64 KiB target are AddressSanitizer's

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -72,6 +76,32 @@ TEST(DosFopen, ADirectoryIsNotAFile)
     EXPECT_EQ(dos_fopen((folder.path() / "babylon5.pcx").c_str(), "rb"), nullptr);
     EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(dos_fopen((folder.path() / "nuages.bmp").c_str(), "rb"), nullptr);
+}
+
+// A FIFO is read to its writer's end and then seeks as a file on disk
+// does: a picture's colour table is at its end. The writer comes late, as
+// one would for a show that waits on it.
+TEST(DosFopen, AFifoGivesWhatItsWriterWritesAsAFile)
+{
+    TempFolder folder;
+    const std::filesystem::path fifo = folder.path() / "babylon5.pcx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ofstream(fifo, std::ios::binary) << "header, pixels, colours";
+    });
+    FILE *file = dos_fopen(fifo.c_str(), "rb");
+    writer.join();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, -7, SEEK_END), 0);
+    EXPECT_EQ(contents(file), "colours");
+}
+
+TEST(DosFopen, ADeviceGivesWhatItGives)
+{
+    FILE *file = dos_fopen("/dev/null", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(contents(file), "");
 }
 
 TEST(DosFopen, MissingFileStaysMissing)

@@ -108,26 +108,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RunLengthCase{"after_a_whole_zero_run", {0x11, 0xC0, 0x22}, 64000, {0x11}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Loaders, PcxShorterThanItsHeaderWritesNothing)
+// 1040 runs of 63 fill the segment up to 65520.
+Bytes runs_up_to_65520(uint8_t value)
 {
-    const std::string file = folder.write("tiny.pcx", repeat(100, 0x41));
-    ASSERT_EQ(loadpcx(file.c_str(), 64000, target.data()), 1);
-    EXPECT_EQ(untouched_count(), target.size());
+    Bytes coded;
+    for (int run = 0; run < 1040; ++run)
+        coded = coded + Bytes{0xFF, value};
+    return coded;
 }
 
 TEST_F(Loaders, PcxPositionsWrapWithinTheSegment)
 {
-    // 65536 bytes of 1 fill the segment; the next five land at its start.
-    Bytes coded;
-    for (int run = 0; run < 1040; ++run)
-        coded = coded + Bytes{0xFF, 0x01};
-    coded = coded + Bytes{0xD0, 0x01} + repeat(5, 0x02);
+    // A run that ends at 65536 exactly; the next five bytes land at the
+    // segment's start.
+    const Bytes coded = runs_up_to_65520(0x01) + Bytes{0xD0, 0x01} + repeat(5, 0x02);
     const std::string file = folder.write("big.pcx", pcx_file(coded));
 
     ASSERT_EQ(loadpcx(file.c_str(), 65536 + 5, target.data()), 1);
     EXPECT_TRUE(holds(0, repeat(5, 0x02)));
     EXPECT_EQ(at(5), 0x01);
     EXPECT_EQ(at(65535), 0x01);
+}
+
+TEST_F(Loaders, PcxRunAcrossTheSegmentEndGoesOnAtItsStart)
+{
+    // A run of 20 from 65520: 16 bytes to the end, 4 from the start.
+    const Bytes coded = runs_up_to_65520(0x01) + Bytes{0xD4, 0x03};
+    const std::string file = folder.write("across.pcx", pcx_file(coded));
+
+    ASSERT_EQ(loadpcx(file.c_str(), 65520 + 20, target.data()), 1);
+    EXPECT_TRUE(holds(65520, repeat(16, 0x03)));
+    EXPECT_TRUE(holds(0, repeat(4, 0x03)));
+    EXPECT_EQ(at(4), 0x01);
+    EXPECT_EQ(at(65519), 0x01);
+    EXPECT_EQ(untouched_count(), 0U);
 }
 
 TEST_F(Loaders, PcxColourTableComesFromTheLast768BytesInSixBits)
@@ -222,24 +236,65 @@ TEST_F(Loaders, BmpEndingInsideARowStopsThere)
     EXPECT_EQ(untouched_count(), target.size() - 480);
 }
 
-// A file too short for its colour table: what it lacks loads as 0, never
-// what an earlier load left behind.
-TEST_F(Loaders, ColourTableMissingFromTheFileLoadsAsBlack)
+// Bytes that count up from 0x80: none of them loads as black, and a
+// register read from the wrong place in the file shows it.
+Bytes counting_from_0x80(std::size_t count)
 {
-    Bytes bright_pcx = pcx_file({0x01}, repeat(768, 0xFF));
-    Bytes bright_bmp = bmp_file({}, repeat(1024, 0xFF));
-    const std::string full_pcx = folder.write("full.pcx", bright_pcx);
-    const std::string full_bmp = folder.write("full.bmp", bright_bmp);
-    const std::string short_pcx = folder.write("short.pcx", repeat(128, 0) + Bytes{0x01});
-    const std::string short_bmp = folder.write("short.bmp", repeat(54, 0) + repeat(8, 0xFF));
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(0x80 + i);
+    return bytes;
+}
 
-    ASSERT_EQ(loadpcx(full_pcx.c_str(), 1, target.data()), 1);
-    ASSERT_EQ(loadpcx(short_pcx.c_str(), 1, target.data()), 1);
-    for (int coul = 0; coul < 256; ++coul)
-        ASSERT_EQ(pc::dac.colour(static_cast<uint8_t>(coul)), (pc::Rgb{0, 0, 0})) << "PCX register " << coul;
+// Every register as `bytes` load it from register 0 on, red, green and
+// blue in turn, and black beyond the last of them.
+void expect_registers_from(const Bytes &bytes, const char *what)
+{
+    for (int coul = 0; coul < 256; ++coul) {
+        uint8_t rgb[3] = {0, 0, 0};
+        for (std::size_t component = 0; component < 3; ++component) {
+            const std::size_t at = static_cast<std::size_t>(coul) * 3 + component;
+            if (at < bytes.size())
+                rgb[component] = static_cast<uint8_t>(bytes[at] >> 2);
+        }
+        ASSERT_EQ(pc::dac.colour(static_cast<uint8_t>(coul)), (pc::Rgb{rgb[0], rgb[1], rgb[2]}))
+            << what << ", register " << coul;
+    }
+}
 
-    ASSERT_EQ(loadbmp(full_bmp.c_str(), 320, 0, target.data()), 1);
-    ASSERT_EQ(loadbmp(short_bmp.c_str(), 320, 0, target.data()), 1);
+// A PCX file shorter than its colour table: the seek to 768 bytes before
+// its end fails and leaves the file at its start, as under DOS, so the
+// table is read from there: the header's bytes, then the pixels', then
+// black for what the file does not hold. Never what an earlier load left.
+TEST_F(Loaders, PcxShorterThanItsColourTableReadsItFromTheStart)
+{
+    const std::string full = folder.write("full.pcx", pcx_file({0x01}, repeat(768, 0xFF)));
+    const Bytes header_and_pixel = counting_from_0x80(128) + Bytes{0x01};
+    const Bytes header_only = counting_from_0x80(100);
+    const std::string short_file = folder.write("short.pcx", header_and_pixel);
+    const std::string tiny_file = folder.write("tiny.pcx", header_only);
+
+    ASSERT_EQ(loadpcx(full.c_str(), 1, target.data()), 1);
+    ASSERT_EQ(loadpcx(short_file.c_str(), 1, target.data()), 1);
+    expect_registers_from(header_and_pixel, "header and one pixel");
+    EXPECT_EQ(at(0), 0x01);
+
+    ASSERT_EQ(loadpcx(full.c_str(), 1, target.data()), 1);
+    std::fill(target.begin(), target.end(), static_cast<char>(untouched));
+    ASSERT_EQ(loadpcx(tiny_file.c_str(), 64000, target.data()), 1);
+    expect_registers_from(header_only, "shorter than its header");
+    EXPECT_EQ(untouched_count(), target.size()); // no pixels: the file ends before 128
+}
+
+// A BMP file too short for its colour table: what it lacks loads as 0,
+// never what an earlier load left behind.
+TEST_F(Loaders, BmpColourTableMissingFromTheFileLoadsAsBlack)
+{
+    const std::string full = folder.write("full.bmp", bmp_file({}, repeat(1024, 0xFF)));
+    const std::string short_file = folder.write("short.bmp", repeat(54, 0) + repeat(8, 0xFF));
+
+    ASSERT_EQ(loadbmp(full.c_str(), 320, 0, target.data()), 1);
+    ASSERT_EQ(loadbmp(short_file.c_str(), 320, 0, target.data()), 1);
     EXPECT_EQ(pc::dac.colour(0), (pc::Rgb{63, 63, 63}));
     EXPECT_EQ(pc::dac.colour(1), (pc::Rgb{63, 63, 63}));
     for (int coul = 2; coul < 256; ++coul)

@@ -30,6 +30,9 @@ public:
         }
         return keys.pop();
     }
+
+    // Files are read at once here: nothing to wait for.
+    bool wait_readable(int /*fd*/) override { return true; }
 };
 
 } // namespace

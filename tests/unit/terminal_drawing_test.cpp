@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Square cells: 100 × 50 cells of 8 × 8 pixels are 800 × 400; the
         // 4:3 part is 533 × 400, 66 cells wide.
         AreaCase{"square_cells", {100, 50, 800, 400}, {17, 0, 66, 50}},
-        AreaCase{"one_cell", {1, 1, 0, 0}, {0, 0, 1, 0}}),
+        AreaCase{"one_cell", {1, 1, 0, 0}, {0, 0, 1, 0}},
+        // Fewer pixels than cells, as some pseudo-terminals tell: no size.
+        AreaCase{"fewer_pixels_than_cells", {80, 24, 10, 10}, {8, 0, 64, 24}},
+        AreaCase{"fewer_pixel_rows_than_rows", {80, 24, 800, 10}, {8, 0, 64, 24}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
@@ -87,6 +90,24 @@ TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
         }
 }
 
+// Where a sample covers several screen pixels, it takes the one at its
+// centre: a grid of 8 × 8 over 320 × 200 sees only the pixels at
+// (40 c + 20, 25 r + 12), marked here in register 1.
+TEST(ScreenPixels, SampleTheCentreOfWhatTheyCover)
+{
+    pc::display_memory.fill(0);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            pc::display_memory[static_cast<std::size_t>((25 * r + 12) * pc::screen_width + 40 * c + 20)] = 1;
+    pc::dac.set_write_index(1);
+    for (int component = 0; component < 3; ++component)
+        pc::dac.write_data(63);
+
+    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(8, 8, 1, 1);
+    for (std::size_t at = 0; at < pixels.size(); at += 4)
+        ASSERT_EQ(pixels[at], 255) << "sample " << at / 4;
+}
+
 struct TermCase {
     const char *name;
     std::vector<std::string> environment;
@@ -111,6 +132,7 @@ TEST_P(TerminalKinds, ChooseTheBestTheTerminalHas)
     const pc::terminal::Drawing picture(environment.data());
     EXPECT_EQ(picture.kind({100, 30, 1000, 600}), GetParam().with_pixel_size);
     EXPECT_EQ(picture.kind({100, 30, 0, 0}), pc::terminal::PictureKind::half_blocks);
+    EXPECT_EQ(picture.kind({80, 24, 10, 10}), pc::terminal::PictureKind::half_blocks);
     EXPECT_EQ(picture.depth(), GetParam().depth);
 }
 

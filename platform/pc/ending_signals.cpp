@@ -1,0 +1,56 @@
+#include "platform/pc/ending_signals.h"
+
+#include <pthread.h>
+
+namespace pc {
+
+namespace {
+
+volatile sig_atomic_t requested = 0;
+bool held = false;
+sigset_t handled;
+
+void on_ending_signal(int) { requested = 1; }
+
+} // namespace
+
+void hold_ending_signals()
+{
+    if (held)
+        return;
+    held = true;
+    sigemptyset(&handled);
+    for (const int number : ending_signals) {
+        struct sigaction previous{};
+        sigaction(number, nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN)
+            sigaddset(&handled, number);
+    }
+    // Held before the handler goes in: from here on, one that comes waits
+    // for a wait.
+    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+    for (const int number : ending_signals) {
+        if (sigismember(&handled, number) != 1)
+            continue;
+        struct sigaction action{};
+        action.sa_handler = on_ending_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(number, &action, nullptr);
+    }
+}
+
+bool end_requested()
+{
+    if (requested != 0)
+        return true;
+    if (!held)
+        return false;
+    sigset_t pending;
+    sigpending(&pending);
+    for (const int number : ending_signals)
+        if (sigismember(&handled, number) == 1 && sigismember(&pending, number) == 1)
+            return true;
+    return false;
+}
+
+} // namespace pc

@@ -1,0 +1,292 @@
+"""The show in a terminal, tried as a user and a hostile environment would:
+every signal, a storm of them, a stop by job control and the way back,
+pictures that cannot be read yet, a terminal that fails under the show,
+one that tells a pixel size that cannot be right, and GNU screen. The
+terminal's state (its settings, the alternate screen, the cursor) is read
+back before, during and after each."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+import ptyshow
+import tshow
+import xshow
+from xshow import BMP, PCX
+
+
+def raw(settings):
+    """The terminal reads keys as they come, without echo."""
+    lflag = settings[3]
+    return not lflag & (termios.ECHO | termios.ICANON)
+
+
+def terminal_settings(device):
+    fd = os.open(device, os.O_RDONLY | os.O_NOCTTY)
+    try:
+        return termios.tcgetattr(fd)
+    finally:
+        os.close(fd)
+
+
+def eventually(condition, what, timeout=tshow.PATIENCE):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"after {timeout} s: not {what}")
+        time.sleep(0.02)
+
+
+class WaysOut(tshow.TmuxTestCase):
+
+    def fifo_folder(self):
+        """A folder whose first picture is a FIFO that no one writes."""
+        folder = self.folder({BMP: BMP})
+        os.mkfifo(os.path.join(folder, PCX))
+        return folder
+
+    def waiting_on_the_fifo(self, show):
+        """The show in graphics mode, held by the FIFO; its process id."""
+        program = show.program()
+        eventually(lambda: show.pane_state() == (True, False), "on the alternate screen")
+        time.sleep(0.2)
+        self.assertFalse(show.ended(), show.text())
+        return program
+
+    def test_every_signal(self):
+        # (signal, status): those that ask the show to end end it quietly,
+        # as the window's closing does; every other that would end the
+        # process still does, with the terminal given back first.
+        ending = [(signal.SIGTERM, 0), (signal.SIGHUP, 0), (signal.SIGINT, 0)]
+        fatal = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE,
+                 signal.SIGVTALRM, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGPROF, signal.SIGIO,
+                 signal.SIGPWR, signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMAX,
+                 signal.SIGSEGV, signal.SIGABRT, signal.SIGQUIT]
+        cases = ending + [(number, 128 + number) for number in fatal]
+        for number, status in cases:
+            with self.subTest(signal=signal.Signals(number).name):
+                show = self.show()
+                show.wait_for(self.expect(self.pcx, show))
+                os.kill(show.program(), number)
+                text = self.assertGivenBack(show, status)
+                if status == 0:
+                    self.assertEqual(text.strip(), "")
+
+    def storm(self, program, numbers):
+        """Signals sent as fast as they go until the process is gone."""
+        sent = 0
+        while True:
+            try:
+                os.kill(program, numbers[sent % len(numbers)])
+            except ProcessLookupError:
+                return sent
+            sent += 1
+
+    def test_a_storm_of_ending_signals(self):
+        numbers = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
+        for where in ("at a wait", "while the picture is opened"):
+            with self.subTest(where=where):
+                if where == "at a wait":
+                    show = self.show()
+                    show.wait_for(self.expect(self.pcx, show))
+                    program = show.program()
+                else:
+                    show = self.show(self.fifo_folder())
+                    program = self.waiting_on_the_fifo(show)
+                sent = self.storm(program, numbers)
+                self.assertGreater(sent, 10)
+                self.assertEqual(self.assertGivenBack(show).strip(), "")
+
+    def test_a_picture_that_cannot_be_read_yet(self):
+        # A FIFO with no writer under the first picture's name holds the
+        # show as an open would, but every way out still ends it quietly.
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=signal.Signals(number).name):
+                show = self.show(self.fifo_folder())
+                os.kill(self.waiting_on_the_fifo(show), number)
+                self.assertEqual(self.assertGivenBack(show).strip(), "")
+
+    def test_a_fifo_gives_the_picture_its_writer_writes(self):
+        folder = self.fifo_folder()
+        show = self.show(folder)
+        self.waiting_on_the_fifo(show)
+        with open(os.path.join(folder, PCX), "wb") as fifo:
+            with open(os.path.join(xshow.SAMPLES, PCX), "rb") as picture:
+                fifo.write(picture.read())
+        show.wait_for(self.expect(self.pcx, show))
+        show.keys("Space")
+        show.wait_for(self.expect(self.bmp, show))
+        show.keys("Space")
+        self.assertSignatureOnTop(self.assertGivenBack(show))
+
+    def test_stopped_and_continued_without_a_shell(self):
+        # SIGSTOP cannot be caught: the terminal stays as the show left it,
+        # here cleared from outside. SIGCONT takes it again and redraws.
+        show = self.show()
+        show.wait_for(self.expect(self.pcx, show))
+        program = show.program()
+        os.kill(program, signal.SIGSTOP)
+        eventually(lambda: open(f"/proc/{program}/stat").read().rsplit(")", 1)[1].split()[0] == "T",
+                   "stopped")
+        with open(show.tty(), "w") as terminal:
+            terminal.write("\033[2J")
+        eventually(lambda: self.expect(self.pcx, show).differences(tshow.parse_screen(show.capture())),
+                   "cleared")
+        os.kill(program, signal.SIGCONT)
+        show.wait_for(self.expect(self.pcx, show))
+        self.assertEqual(show.pane_state(), (True, False))
+        self.assertTrue(raw(terminal_settings(show.tty())))
+        show.keys("Space")
+        show.wait_for(self.expect(self.bmp, show))
+        show.keys("Space")
+        self.assertSignatureOnTop(self.assertGivenBack(show))
+
+    def test_a_terminal_that_fails_under_the_show(self):
+        # No file may be open any more: the next wait's ppoll fails. The
+        # show says so in one line and ends with status 1, the terminal
+        # given back.
+        show = self.show(errors_to_file=True)
+        show.wait_for(self.expect(self.pcx, show))
+        subprocess.run(["prlimit", f"--pid={show.program()}", "--nofile=0:0"], check=True)
+        show.resize(150, 50)  # SIGWINCH wakes the wait, which starts again
+        self.assertEqual(self.assertGivenBack(show, 1).strip(), "")
+        # Built with the sanitizers, the leak check at the end cannot read
+        # the process's own files either, and says so: its lines are not
+        # the show's.
+        errors = b"".join(line for line in show.note("errors", strip=False).splitlines(True)
+                          if not re.match(rb"==\d+==", line))
+        self.assertEqual(errors.count(b"\n"), 1, errors)
+        self.assertTrue(errors.startswith(b"diaporama: "), errors)
+
+    def test_bands_black_under_gnu_screen(self):
+        # GNU screen erases to the terminal's own background, whatever the
+        # colour set: the cells around the picture must be written black.
+        show = self.show(wrapper="screen -c /dev/null -U ", settings={"COLORTERM": None})
+        x0, y0, width, height = tshow.cell_area(*show.size)
+
+        def left_band():
+            screen = tshow.parse_screen(show.capture())
+            rows = [screen[row] for row in range(y0, y0 + height) if row < len(screen)]
+            if len(rows) < height or any(len(row) <= x0 for row in rows):
+                return None
+            return {row[column].bg for row in rows for column in range(x0)}
+
+        eventually(lambda: left_band() is not None, "a picture in the pane")
+        time.sleep(0.3)
+        self.assertTrue(left_band() <= {("index", 0), ("index", 16), ("rgb", 0, 0, 0)},
+                        left_band())
+        show.keys("Space")
+        show.keys("Space")
+        show.finish()
+        self.assertEqual(show.note("before"), show.note("after"))
+
+
+SHELLS = {"bash": ["bash", "--norc", "--noprofile", "-i"], "dash": ["dash", "-i"]}
+
+
+class StoppedByJobControl(tshow.TmuxTestCase):
+    """The show started from an interactive shell, which stops it and
+    brings it back: Ctrl-Z is a character in the show, so the stop comes
+    from kill, as from another terminal."""
+
+    def start(self, shell):
+        folder = self.folder()
+        notes = tempfile.mkdtemp(prefix="diaporama-notes-", dir=self.tmux.folder)
+        pane = self.tmux.run("new-window", "-d", "-P", "-F", "#{pane_id}", "-c", folder,
+                             "env", "-i", f"PATH={os.environ['PATH']}", "PS1=$ ",
+                             "TERM=tmux-256color", "LC_ALL=C.UTF-8", *SHELLS[shell]).strip()
+        self.addCleanup(self.tmux.run, "kill-pane", "-t", pane, check=False)
+        self.tmux.run("resize-window", "-t", pane, "-x", "160", "-y", "50")
+        show = tshow.TerminalShow.__new__(tshow.TerminalShow)
+        show.tmux, show.pane, show.notes, show.size = self.tmux, pane, notes, (160, 50)
+        show.shell = int(self.tmux.run("display-message", "-p", "-t", pane, "#{pane_pid}").strip())
+        eventually(lambda: show.text().strip().endswith("$"), "a prompt")
+        # One job: the shell that notes the settings and the status, and
+        # the show in it, stopped together.
+        command = ("sh -c '"
+                   f"stty -g > {notes}/before; COLORTERM=truecolor {xshow.PROGRAM}; "
+                   f"echo $? > {notes}/status.new; stty -g > {notes}/after; "
+                   f"mv {notes}/status.new {notes}/status'")
+        show.keys("-l", command)
+        show.keys("Enter")
+        return show
+
+    @staticmethod
+    def program_of_job(show):
+        """The show's process, under the job's sh under the pane's shell."""
+        found = []
+
+        def look():
+            found[:] = [program for job in tshow.children(show.shell)
+                        if (program := tshow.program_of(job)) is not None]
+            return found
+
+        eventually(look, "the show running")
+        return found[0]
+
+    def test_stopped_and_brought_back(self):
+        for shell in SHELLS:
+            for stop in (signal.SIGTSTP, signal.SIGSTOP):
+                with self.subTest(shell=shell, stop=stop.name):
+                    show = self.start(shell)
+                    show.wait_for(self.expect(self.pcx, show))
+                    program = self.program_of_job(show)
+                    if stop == signal.SIGTSTP:
+                        os.kill(program, stop)  # kill -TSTP: the show stops its job
+                    else:
+                        os.killpg(os.getpgid(program), stop)  # the whole job, uncaught
+                    if stop == signal.SIGTSTP:
+                        # The terminal given back, and the shell's prompt on
+                        # the main screen, with a cursor.
+                        eventually(lambda: show.pane_state() == (False, True),
+                                   "the main screen with a cursor")
+                        eventually(lambda: show.text().rstrip().endswith("$"), "the prompt")
+                        if shell == "dash":  # no line editing: the modes are the show's
+                            self.assertFalse(raw(terminal_settings(show.tty())))
+                    else:
+                        eventually(lambda: show.text().rstrip().endswith("$"), "the prompt")
+                    # After SIGSTOP the terminal is still raw: Enter is a
+                    # carriage return there, and dash reads lines.
+                    show.keys("-l", "fg")
+                    show.keys("C-j")
+                    show.wait_for(self.expect(self.pcx, show))
+                    self.assertEqual(show.pane_state(), (True, False))
+                    self.assertTrue(raw(terminal_settings(show.tty())))
+                    show.keys("Space")
+                    show.wait_for(self.expect(self.bmp, show))
+                    show.keys("Space")
+                    status, before, after = show.finish()
+                    self.assertEqual((status, after), (0, before))
+                    self.assertEqual(show.pane_state(), (False, True))
+
+
+class PixelSizeThatCannotBeRight(unittest.TestCase):
+
+    def test_fewer_pixels_than_cells_count_as_none(self):
+        xshow.check_environment()
+        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        self.addCleanup(shutil.rmtree, folder, True)
+        for term in ("xterm-kitty", "mlterm"):
+            with self.subTest(term=term):
+                show = ptyshow.PtyShow(folder, term, 80, 24, 10, 10)
+                self.addCleanup(show.close)
+                deadline = time.monotonic() + ptyshow.PATIENCE
+                while tshow.UPPER_HALF.encode() not in show.output() and \
+                        tshow.LOWER_HALF.encode() not in show.output():
+                    self.assertIsNone(show.process.poll(), show.output()[-200:])
+                    self.assertLess(time.monotonic(), deadline, "no half blocks")
+                    time.sleep(0.05)
+                show.type(b"  ")
+                status, errors, settings = show.finish()
+                self.assertEqual((status, errors), (0, b""))
+                self.assertEqual(settings, show.settings_before)
+                self.assertEqual(ptyshow.image_starts(show.output()), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
