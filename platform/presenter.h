@@ -5,8 +5,10 @@
 #define PLATFORM_PRESENTER_H
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/pc/key_buffer.h"
 #include "platform/pc/keystroke.h"
@@ -42,6 +44,18 @@ public:
 // (one line, without its end, cut to `size`).
 inline constexpr const char *room_opener_name = "diaporama_open_room";
 using RoomOpener = Presenter *(*)(char *error, std::size_t size);
+
+// That function for a room whose presenter comes from
+// `RoomPresenter::open(std::string &error)`.
+template <class RoomPresenter>
+Presenter *open_room(char *error, std::size_t size)
+{
+    std::string reason;
+    std::unique_ptr<Presenter> presenter = RoomPresenter::open(reason);
+    if (!presenter)
+        std::snprintf(error, size, "%s", reason.c_str());
+    return presenter.release();
+}
 
 // The presenter for mode 13h. Where none can be opened, it says why on
 // standard error and ends the process with status 1.

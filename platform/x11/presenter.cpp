@@ -66,12 +66,6 @@ Presenter::Presenter(std::unique_ptr<Connection> connection, bool monitors)
 {
 }
 
-Presenter::~Presenter()
-{
-    keys_.reset();
-    drawing_.reset();
-}
-
 void Presenter::draw()
 {
     drawing_->draw(window_.width(), window_.height());

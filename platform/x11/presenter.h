@@ -23,7 +23,6 @@ public:
     // The window, or nothing with the reason in `error` when there is no
     // X display to put it on, or one that refuses it.
     static std::unique_ptr<Presenter> open(std::string &error);
-    ~Presenter() override;
 
     std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
     bool wait_readable(int fd) override;
@@ -45,6 +44,8 @@ private:
     // connection that breaks must not end the process with SIGPIPE.
     SignalWait signals_{};
     SignalHandlers broken_pipe_;
+    // Gone in the reverse order: keys and drawing, the window, then the
+    // connection they were made on.
     std::unique_ptr<Connection> connection_;
     Window window_;
     std::unique_ptr<Drawing> drawing_;
