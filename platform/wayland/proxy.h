@@ -7,7 +7,6 @@
 #define PLATFORM_WAYLAND_PROXY_H
 
 #include <memory>
-#include <tuple>
 #include <wayland-client.h>
 
 #include "fractional-scale-v1-client.h"
@@ -18,27 +17,39 @@
 
 namespace pc::wayland {
 
-// The request that ends each kind of object, looked up by the kind it
-// takes. A table, not a template argument on each member: the protocols'
-// functions are static inline, each file's own, so a member whose type named
-// one would make its class differ from one file to the next (as GCC warns).
-// The seat and its devices are released: the compositor forgets them too.
-inline constexpr std::tuple destroy_requests{
-    &wl_display_disconnect, &wl_registry_destroy, &wl_compositor_destroy, &wl_shm_destroy,
-    &wl_shm_pool_destroy, &wl_buffer_destroy, &wl_output_destroy, &wl_surface_destroy,
-    &wl_seat_release, &wl_keyboard_release, &wl_pointer_release,
-    &xdg_wm_base_destroy, &xdg_surface_destroy, &xdg_toplevel_destroy,
-    &wp_viewporter_destroy, &wp_viewport_destroy,
-    &wp_fractional_scale_manager_v1_destroy, &wp_fractional_scale_v1_destroy,
-    &zxdg_decoration_manager_v1_destroy, &zxdg_toplevel_decoration_v1_destroy,
-    &zxdg_output_manager_v1_destroy, &zxdg_output_v1_destroy,
-};
+// The request that ends each kind of object. The protocols' own functions
+// are static inline, each file's own copy, so they are called from one file
+// (proxy.cpp) and named here by the kind they take: a type or a shared
+// definition that named them would differ from one file to the next. The
+// seat and its devices are released: the compositor forgets them too.
+void destroy(wl_display *object);
+void destroy(wl_registry *object);
+void destroy(wl_compositor *object);
+void destroy(wl_shm *object);
+void destroy(wl_shm_pool *object);
+void destroy(wl_buffer *object);
+void destroy(wl_output *object);
+void destroy(wl_surface *object);
+void destroy(wl_seat *object);
+void destroy(wl_keyboard *object);
+void destroy(wl_pointer *object);
+void destroy(xdg_wm_base *object);
+void destroy(xdg_surface *object);
+void destroy(xdg_toplevel *object);
+void destroy(wp_viewporter *object);
+void destroy(wp_viewport *object);
+void destroy(wp_fractional_scale_manager_v1 *object);
+void destroy(wp_fractional_scale_v1 *object);
+void destroy(zxdg_decoration_manager_v1 *object);
+void destroy(zxdg_toplevel_decoration_v1 *object);
+void destroy(zxdg_output_manager_v1 *object);
+void destroy(zxdg_output_v1 *object);
 
 struct Destroy {
     template <class T>
     void operator()(T *object) const
     {
-        std::get<void (*)(T *)>(destroy_requests)(object);
+        destroy(object);
     }
 };
 
