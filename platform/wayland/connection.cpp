@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/pc/environment.h"
-#include "platform/wayland/seat.h"
 
 namespace pc::wayland {
 
@@ -19,10 +19,11 @@ constexpr uint32_t seat_version = 5;
 constexpr uint32_t output_version = 2;
 
 template <typename T>
-T *bind(wl_registry *registry, uint32_t name, const wl_interface &interface, uint32_t offered,
-        uint32_t wanted)
+Proxy<T> bind(wl_registry *registry, uint32_t name, const wl_interface &interface, uint32_t offered,
+              uint32_t wanted)
 {
-    return static_cast<T *>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+    void *bound = wl_registry_bind(registry, name, &interface, std::min(offered, wanted));
+    return Proxy<T>(static_cast<T *>(bound));
 }
 
 void on_global(void *data, wl_registry *registry, uint32_t name, const char *interface,
@@ -98,14 +99,15 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
             return nullptr;
         }
     }
-    wl_display *display = wl_display_connect(nullptr);
-    if (display == nullptr) {
+    Proxy<wl_display> connected(wl_display_connect(nullptr));
+    if (connected == nullptr) {
         error = "pas de compositeur Wayland à WAYLAND_DISPLAY";
         return nullptr;
     }
-    std::unique_ptr<Connection> connection(new Connection(display));
-    connection->registry_ = wl_display_get_registry(display);
-    wl_registry_add_listener(connection->registry_, &registry_listener, connection.get());
+    std::unique_ptr<Connection> connection(new Connection(std::move(connected)));
+    wl_display *display = connection->display();
+    connection->registry_.reset(wl_display_get_registry(display));
+    wl_registry_add_listener(connection->registry_.get(), &registry_listener, connection.get());
     // The first round trip gives the globals, the second what they tell
     // when bound (the outputs' scales, the seat's keyboard).
     if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
@@ -120,31 +122,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
     return connection;
 }
 
-Connection::Connection(wl_display *display) : display_(display) {}
-
-Connection::~Connection()
-{
-    seat_.reset();
-    for (const Output &output : outputs_)
-        release(output);
-    if (output_manager_ != nullptr)
-        zxdg_output_manager_v1_destroy(output_manager_);
-    if (decorations_ != nullptr)
-        zxdg_decoration_manager_v1_destroy(decorations_);
-    if (fractional_scale_ != nullptr)
-        wp_fractional_scale_manager_v1_destroy(fractional_scale_);
-    if (viewporter_ != nullptr)
-        wp_viewporter_destroy(viewporter_);
-    if (wm_base_ != nullptr)
-        xdg_wm_base_destroy(wm_base_);
-    if (shm_ != nullptr)
-        wl_shm_destroy(shm_);
-    if (compositor_ != nullptr)
-        wl_compositor_destroy(compositor_);
-    if (registry_ != nullptr)
-        wl_registry_destroy(registry_);
-    wl_display_disconnect(display_);
-}
+Connection::Connection(Proxy<wl_display> display) : display_(std::move(display)) {}
 
 void Connection::add_global(wl_registry *registry, uint32_t name, const char *interface,
                             uint32_t version)
@@ -158,7 +136,7 @@ void Connection::add_global(wl_registry *registry, uint32_t name, const char *in
         shm_ = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
     } else if (kind == xdg_wm_base_interface.name && wm_base_ == nullptr) {
         wm_base_ = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 1);
-        xdg_wm_base_add_listener(wm_base_, &wm_base_listener, nullptr);
+        xdg_wm_base_add_listener(wm_base_.get(), &wm_base_listener, nullptr);
     } else if (kind == wl_seat_interface.name && !seat_) {
         // The first seat; a compositor with more gives the first the focus.
         if (version >= seat_version) {
@@ -171,7 +149,7 @@ void Connection::add_global(wl_registry *registry, uint32_t name, const char *in
             Output &output = outputs_.emplace_back();
             output.name = name;
             output.output = bind<wl_output>(registry, name, wl_output_interface, version, output_version);
-            wl_output_add_listener(output.output, &output_listener, &output);
+            wl_output_add_listener(output.output.get(), &output_listener, &output);
             describe(output);
         }
     } else if (kind == wp_viewporter_interface.name && viewporter_ == nullptr) {
@@ -196,33 +174,22 @@ void Connection::remove_global(uint32_t name)
         seat_.reset();
         return;
     }
-    std::erase_if(outputs_, [name](const Output &output) {
-        if (output.name != name)
-            return false;
-        release(output);
-        return true;
-    });
+    std::erase_if(outputs_, [name](const Output &output) { return output.name == name; });
 }
 
 void Connection::describe(Output &output)
 {
     if (output_manager_ == nullptr || output.xdg_output != nullptr)
         return;
-    output.xdg_output = zxdg_output_manager_v1_get_xdg_output(output_manager_, output.output);
-    zxdg_output_v1_add_listener(output.xdg_output, &xdg_output_listener, &output);
-}
-
-void Connection::release(const Output &output)
-{
-    if (output.xdg_output != nullptr)
-        zxdg_output_v1_destroy(output.xdg_output);
-    wl_output_destroy(output.output);
+    output.xdg_output.reset(
+        zxdg_output_manager_v1_get_xdg_output(output_manager_.get(), output.output.get()));
+    zxdg_output_v1_add_listener(output.xdg_output.get(), &xdg_output_listener, &output);
 }
 
 const Output *Connection::output_of(const wl_output *output) const
 {
     for (const Output &known : outputs_)
-        if (known.output == output)
+        if (known.output.get() == output)
             return &known;
     return nullptr;
 }

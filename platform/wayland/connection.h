@@ -9,21 +9,15 @@
 #include <list>
 #include <memory>
 #include <string>
-#include <wayland-client.h>
 
-#include "fractional-scale-v1-client.h"
-#include "viewporter-client.h"
-#include "xdg-decoration-unstable-v1-client.h"
-#include "xdg-output-unstable-v1-client.h"
-#include "xdg-shell-client.h"
+#include "platform/wayland/proxy.h"
+#include "platform/wayland/seat.h"
 
 namespace pc::wayland {
 
-class Seat;
-
 struct Output {
-    wl_output *output = nullptr;
-    zxdg_output_v1 *xdg_output = nullptr;
+    Proxy<wl_output> output;
+    Proxy<zxdg_output_v1> xdg_output; // goes before the output it describes
     uint32_t name = 0;
     int32_t scale = 1;
     // The current mode, in the output's own pixels.
@@ -41,17 +35,16 @@ public:
     // globals known; nothing, with the reason in `error`, where there is no
     // compositor, it does not answer, or it lacks what the window needs.
     static std::unique_ptr<Connection> open(std::string &error);
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    ~Connection();
+    // The registry's listener holds its address.
+    Connection(Connection &&) = delete;
 
-    [[nodiscard]] wl_display *display() const { return display_; }
-    [[nodiscard]] wl_compositor *compositor() const { return compositor_; }
-    [[nodiscard]] wl_shm *shm() const { return shm_; }
-    [[nodiscard]] xdg_wm_base *wm_base() const { return wm_base_; }
-    [[nodiscard]] wp_viewporter *viewporter() const { return viewporter_; }
-    [[nodiscard]] wp_fractional_scale_manager_v1 *fractional_scale() const { return fractional_scale_; }
-    [[nodiscard]] zxdg_decoration_manager_v1 *decorations() const { return decorations_; }
+    [[nodiscard]] wl_display *display() const { return display_.get(); }
+    [[nodiscard]] wl_compositor *compositor() const { return compositor_.get(); }
+    [[nodiscard]] wl_shm *shm() const { return shm_.get(); }
+    [[nodiscard]] xdg_wm_base *wm_base() const { return wm_base_.get(); }
+    [[nodiscard]] wp_viewporter *viewporter() const { return viewporter_.get(); }
+    [[nodiscard]] wp_fractional_scale_manager_v1 *fractional_scale() const { return fractional_scale_.get(); }
+    [[nodiscard]] zxdg_decoration_manager_v1 *decorations() const { return decorations_.get(); }
     // Null where the compositor has no seat at all.
     [[nodiscard]] Seat *seat() const { return seat_.get(); }
 
@@ -64,22 +57,23 @@ public:
     void remove_global(uint32_t name);
 
 private:
-    explicit Connection(wl_display *display);
+    explicit Connection(Proxy<wl_display> display);
     void describe(Output &output);
-    static void release(const Output &output);
 
-    wl_display *display_;
-    wl_registry *registry_ = nullptr;
-    wl_compositor *compositor_ = nullptr;
-    wl_shm *shm_ = nullptr;
-    xdg_wm_base *wm_base_ = nullptr;
-    wp_viewporter *viewporter_ = nullptr;
-    wp_fractional_scale_manager_v1 *fractional_scale_ = nullptr;
-    zxdg_decoration_manager_v1 *decorations_ = nullptr;
-    zxdg_output_manager_v1 *output_manager_ = nullptr;
-    std::unique_ptr<Seat> seat_;
-    uint32_t seat_name_ = 0;
+    // Each goes before those above it: the seat and the outputs first, the
+    // globals after them, the display, disconnected, last.
+    Proxy<wl_display> display_;
+    Proxy<wl_registry> registry_;
+    Proxy<wl_compositor> compositor_;
+    Proxy<wl_shm> shm_;
+    Proxy<xdg_wm_base> wm_base_;
+    Proxy<wp_viewporter> viewporter_;
+    Proxy<wp_fractional_scale_manager_v1> fractional_scale_;
+    Proxy<zxdg_decoration_manager_v1> decorations_;
+    Proxy<zxdg_output_manager_v1> output_manager_;
     std::list<Output> outputs_;
+    uint32_t seat_name_ = 0;
+    std::unique_ptr<Seat> seat_;
 };
 
 } // namespace pc::wayland

@@ -1,5 +1,7 @@
 #include "platform/wayland/seat.h"
 
+#include <utility>
+
 namespace pc::wayland {
 
 namespace {
@@ -55,33 +57,28 @@ constexpr wl_pointer_listener pointer_listener{
 
 } // namespace
 
-Seat::Seat(wl_seat *seat) : seat_(seat) { wl_seat_add_listener(seat_, &seat_listener, this); }
-
-Seat::~Seat()
+Seat::Seat(Proxy<wl_seat> seat) : seat_(std::move(seat))
 {
-    set_capabilities(0);
-    wl_seat_release(seat_);
+    wl_seat_add_listener(seat_.get(), &seat_listener, this);
 }
 
 void Seat::set_capabilities(uint32_t capabilities)
 {
     const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
     if (keyboard && keyboard_ == nullptr) {
-        keyboard_ = wl_seat_get_keyboard(seat_);
-        keys_.listen(keyboard_);
+        keyboard_.reset(wl_seat_get_keyboard(seat_.get()));
+        keys_.listen(keyboard_.get());
     } else if (!keyboard && keyboard_ != nullptr) {
         keys_.forget();
-        wl_keyboard_release(keyboard_);
-        keyboard_ = nullptr;
+        keyboard_.reset();
     }
 
     const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
     if (pointer && pointer_ == nullptr) {
-        pointer_ = wl_seat_get_pointer(seat_);
-        wl_pointer_add_listener(pointer_, &pointer_listener, nullptr);
+        pointer_.reset(wl_seat_get_pointer(seat_.get()));
+        wl_pointer_add_listener(pointer_.get(), &pointer_listener, nullptr);
     } else if (!pointer && pointer_ != nullptr) {
-        wl_pointer_release(pointer_);
-        pointer_ = nullptr;
+        pointer_.reset();
     }
 }
 

@@ -4,18 +4,16 @@
 #ifndef PLATFORM_WAYLAND_SEAT_H
 #define PLATFORM_WAYLAND_SEAT_H
 
-#include <wayland-client.h>
-
 #include "platform/wayland/keys.h"
+#include "platform/wayland/proxy.h"
 
 namespace pc::wayland {
 
 class Seat {
 public:
-    explicit Seat(wl_seat *seat);
-    Seat(const Seat &) = delete;
-    Seat &operator=(const Seat &) = delete;
-    ~Seat();
+    explicit Seat(Proxy<wl_seat> seat);
+    // The listeners hold its address.
+    Seat(Seat &&) = delete;
 
     [[nodiscard]] Keys &keys() { return keys_; }
 
@@ -23,10 +21,13 @@ public:
     void set_capabilities(uint32_t capabilities);
 
 private:
-    wl_seat *seat_;
-    wl_keyboard *keyboard_ = nullptr;
-    wl_pointer *pointer_ = nullptr;
+    // Each goes before those above it: the keyboard and then the pointer
+    // before their seat, and the keys, which the keyboard's listener feeds,
+    // after them all.
     Keys keys_;
+    Proxy<wl_seat> seat_;
+    Proxy<wl_pointer> pointer_;
+    Proxy<wl_keyboard> keyboard_;
 };
 
 } // namespace pc::wayland

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pc::wayland {
 
@@ -37,27 +38,30 @@ std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm *shm, int width, int height)
     // maps it all (where the kernel cannot, drawing faults it in as ever).
     madvise(memory, size, MADV_POPULATE_WRITE);
 #endif
-    wl_shm_pool *pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(size));
-    wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
-    // The buffer keeps the memory for the compositor; the pool and the file
-    // are no longer needed.
-    wl_shm_pool_destroy(pool);
+    Proxy<wl_buffer> buffer;
+    {
+        // The buffer keeps the memory for the compositor; the pool, gone at
+        // the end of this block, and the file are no longer needed.
+        const Proxy<wl_shm_pool> pool(wl_shm_create_pool(shm, fd, static_cast<int32_t>(size)));
+        buffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, width, height, stride, WL_SHM_FORMAT_XRGB8888));
+    }
     close(fd);
     std::unique_ptr<ShmBuffer> result(new ShmBuffer(
         width, height,
-        std::span<uint32_t>(static_cast<uint32_t *>(memory), size / sizeof(uint32_t)), buffer));
-    wl_buffer_add_listener(buffer, &buffer_listener, result.get());
+        std::span<uint32_t>(static_cast<uint32_t *>(memory), size / sizeof(uint32_t)), std::move(buffer)));
+    wl_buffer_add_listener(result->buffer(), &buffer_listener, result.get());
     return result;
 }
 
-ShmBuffer::ShmBuffer(int width, int height, std::span<uint32_t> pixels, wl_buffer *buffer)
-    : width_(width), height_(height), pixels_(pixels), buffer_(buffer)
+ShmBuffer::ShmBuffer(int width, int height, std::span<uint32_t> pixels, Proxy<wl_buffer> buffer)
+    : width_(width), height_(height), pixels_(pixels), buffer_(std::move(buffer))
 {
 }
 
 ShmBuffer::~ShmBuffer()
 {
-    wl_buffer_destroy(buffer_);
+    // The compositor's buffer goes before the memory it was made of.
+    buffer_.reset();
     munmap(pixels_.data(), pixels_.size_bytes());
 }
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <wayland-client.h>
+
+#include "platform/wayland/proxy.h"
 
 namespace pc::wayland {
 
@@ -15,15 +16,13 @@ class ShmBuffer {
 public:
     // Nothing where the memory cannot be had.
     static std::unique_ptr<ShmBuffer> create(wl_shm *shm, int width, int height);
-    ShmBuffer(const ShmBuffer &) = delete;
-    ShmBuffer &operator=(const ShmBuffer &) = delete;
     ~ShmBuffer();
 
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
     // Row by row, `width()` pixels each, 0x00RRGGBB.
     [[nodiscard]] std::span<uint32_t> pixels() const { return pixels_; }
-    [[nodiscard]] wl_buffer *buffer() const { return buffer_; }
+    [[nodiscard]] wl_buffer *buffer() const { return buffer_.get(); }
 
     [[nodiscard]] bool busy() const { return busy_; }
     // Attached and committed: the compositor's until it releases it.
@@ -31,12 +30,12 @@ public:
     void released() { busy_ = false; }
 
 private:
-    ShmBuffer(int width, int height, std::span<uint32_t> pixels, wl_buffer *buffer);
+    ShmBuffer(int width, int height, std::span<uint32_t> pixels, Proxy<wl_buffer> buffer);
 
     int width_;
     int height_;
     std::span<uint32_t> pixels_;
-    wl_buffer *buffer_;
+    Proxy<wl_buffer> buffer_;
     bool busy_ = false;
 };
 

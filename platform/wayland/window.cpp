@@ -61,44 +61,32 @@ constexpr wp_fractional_scale_v1_listener fractional_scale_listener{on_preferred
 
 Window::Window(Connection &connection) : connection_(connection)
 {
-    surface_ = wl_compositor_create_surface(connection_.compositor());
-    wl_surface_add_listener(surface_, &surface_listener, this);
+    surface_.reset(wl_compositor_create_surface(connection_.compositor()));
+    wl_surface *surface = surface_.get();
+    wl_surface_add_listener(surface, &surface_listener, this);
     // A fractional scale needs a viewport to say the window's size in
     // logical units, the buffer being in the output's pixels.
     if (connection_.viewporter() != nullptr)
-        viewport_ = wp_viewporter_get_viewport(connection_.viewporter(), surface_);
+        viewport_.reset(wp_viewporter_get_viewport(connection_.viewporter(), surface));
     if (connection_.fractional_scale() != nullptr && viewport_ != nullptr) {
-        fractional_scale_ =
-            wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractional_scale(), surface_);
-        wp_fractional_scale_v1_add_listener(fractional_scale_, &fractional_scale_listener, this);
+        fractional_scale_.reset(
+            wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractional_scale(), surface));
+        wp_fractional_scale_v1_add_listener(fractional_scale_.get(), &fractional_scale_listener, this);
     }
 
-    xdg_surface_ = xdg_wm_base_get_xdg_surface(connection_.wm_base(), surface_);
-    xdg_surface_add_listener(xdg_surface_, &xdg_surface_listener, this);
-    toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
-    xdg_toplevel_add_listener(toplevel_, &toplevel_listener, this);
-    xdg_toplevel_set_title(toplevel_, "diaporama");
-    xdg_toplevel_set_app_id(toplevel_, "diaporama");
+    xdg_surface_.reset(xdg_wm_base_get_xdg_surface(connection_.wm_base(), surface));
+    xdg_surface_add_listener(xdg_surface_.get(), &xdg_surface_listener, this);
+    toplevel_.reset(xdg_surface_get_toplevel(xdg_surface_.get()));
+    xdg_toplevel *toplevel = toplevel_.get();
+    xdg_toplevel_add_listener(toplevel, &toplevel_listener, this);
+    xdg_toplevel_set_title(toplevel, "diaporama");
+    xdg_toplevel_set_app_id(toplevel, "diaporama");
     if (connection_.decorations() != nullptr) {
-        decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decorations(), toplevel_);
-        zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+        decoration_.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decorations(), toplevel));
+        zxdg_toplevel_decoration_v1_set_mode(decoration_.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
-    xdg_toplevel_set_fullscreen(toplevel_, nullptr);
-    wl_surface_commit(surface_);
-}
-
-Window::~Window()
-{
-    buffers_.clear();
-    if (decoration_ != nullptr)
-        zxdg_toplevel_decoration_v1_destroy(decoration_);
-    xdg_toplevel_destroy(toplevel_);
-    xdg_surface_destroy(xdg_surface_);
-    if (fractional_scale_ != nullptr)
-        wp_fractional_scale_v1_destroy(fractional_scale_);
-    if (viewport_ != nullptr)
-        wp_viewport_destroy(viewport_);
-    wl_surface_destroy(surface_);
+    xdg_toplevel_set_fullscreen(toplevel, nullptr);
+    wl_surface_commit(surface);
 }
 
 void Window::configure_toplevel(int32_t width, int32_t height, bool full_screen)
@@ -110,7 +98,7 @@ void Window::configure_toplevel(int32_t width, int32_t height, bool full_screen)
 
 void Window::configure_surface(uint32_t serial)
 {
-    xdg_surface_ack_configure(xdg_surface_, serial);
+    xdg_surface_ack_configure(xdg_surface_.get(), serial);
     int32_t width = pending_width_;
     int32_t height = pending_height_;
     // No size: the show chooses. Asked for full screen, it takes the
@@ -144,7 +132,7 @@ void Window::configure_surface(uint32_t serial)
     // compositor that moves its windows in transactions (sway) holds
     // everything else back until then.
     if (!stale_ && shown_)
-        wl_surface_commit(surface_);
+        wl_surface_commit(surface_.get());
 }
 
 void Window::enter_output(wl_output *output)
@@ -176,7 +164,8 @@ uint32_t Window::output_scale() const
     // The outputs the window is on; before it is on any, every output.
     uint32_t scale = scale_unit;
     for (const Output &output : connection_.outputs()) {
-        if (!entered_.empty() && std::find(entered_.begin(), entered_.end(), output.output) == entered_.end())
+        if (!entered_.empty() &&
+            std::find(entered_.begin(), entered_.end(), output.output.get()) == entered_.end())
             continue;
         uint32_t own = static_cast<uint32_t>(output.scale) * scale_unit;
         // Its mode against its logical size, which a rotation turns: the
@@ -217,9 +206,9 @@ void Window::present()
         // says, and the window's size in logical units.
         buffer_width = static_cast<int>(std::lround(width_ * static_cast<double>(scale) / scale_unit));
         buffer_height = static_cast<int>(std::lround(height_ * static_cast<double>(scale) / scale_unit));
-        wp_viewport_set_destination(viewport_, width_, height_);
+        wp_viewport_set_destination(viewport_.get(), width_, height_);
         // A frame drawn before had a whole scale.
-        wl_surface_set_buffer_scale(surface_, 1);
+        wl_surface_set_buffer_scale(surface_.get(), 1);
     } else {
         // A whole scale; a fractional one without a viewport drawn at the
         // next whole one, which the compositor scales down.
@@ -227,17 +216,17 @@ void Window::present()
         buffer_width *= whole;
         buffer_height *= whole;
         if (viewport_ != nullptr)
-            wp_viewport_set_destination(viewport_, -1, -1);
-        wl_surface_set_buffer_scale(surface_, whole);
+            wp_viewport_set_destination(viewport_.get(), -1, -1);
+        wl_surface_set_buffer_scale(surface_.get(), whole);
     }
 
     ShmBuffer *buffer = free_buffer(buffer_width, buffer_height);
     if (buffer == nullptr)
         return;
     draw_screen(Frame(), buffer->pixels(), buffer_width, buffer_height);
-    wl_surface_attach(surface_, buffer->buffer(), 0, 0);
-    wl_surface_damage_buffer(surface_, 0, 0, buffer_width, buffer_height);
-    wl_surface_commit(surface_);
+    wl_surface_attach(surface_.get(), buffer->buffer(), 0, 0);
+    wl_surface_damage_buffer(surface_.get(), 0, 0, buffer_width, buffer_height);
+    wl_surface_commit(surface_.get());
     buffer->hand_over();
     stale_ = false;
     shown_ = true;
@@ -246,9 +235,9 @@ void Window::present()
 void Window::toggle_full_screen()
 {
     if (full_screen_)
-        xdg_toplevel_unset_fullscreen(toplevel_);
+        xdg_toplevel_unset_fullscreen(toplevel_.get());
     else
-        xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+        xdg_toplevel_set_fullscreen(toplevel_.get(), nullptr);
     // What the compositor makes of it comes as a configure.
     full_screen_ = !full_screen_;
 }

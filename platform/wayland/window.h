@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/wayland/connection.h"
+#include "platform/wayland/proxy.h"
 #include "platform/wayland/shm_buffer.h"
 
 namespace pc::wayland {
@@ -22,9 +23,8 @@ public:
     // compositor answers with the size, and the first frame is the
     // first picture.
     explicit Window(Connection &connection);
-    Window(const Window &) = delete;
-    Window &operator=(const Window &) = delete;
-    ~Window();
+    // The listeners hold its address.
+    Window(Window &&) = delete;
 
     // The compositor has said what size it wants, and that has changed
     // since the last frame (or there was none yet).
@@ -56,12 +56,15 @@ private:
     ShmBuffer *free_buffer(int width, int height);
 
     Connection &connection_;
-    wl_surface *surface_ = nullptr;
-    xdg_surface *xdg_surface_ = nullptr;
-    xdg_toplevel *toplevel_ = nullptr;
-    zxdg_toplevel_decoration_v1 *decoration_ = nullptr;
-    wp_viewport *viewport_ = nullptr;
-    wp_fractional_scale_v1 *fractional_scale_ = nullptr;
+    // Each goes before those above it: the decoration, the toplevel, its
+    // xdg_surface, then the surface's fractional scale and viewport, and
+    // the surface last.
+    Proxy<wl_surface> surface_;
+    Proxy<wp_viewport> viewport_;
+    Proxy<wp_fractional_scale_v1> fractional_scale_;
+    Proxy<xdg_surface> xdg_surface_;
+    Proxy<xdg_toplevel> toplevel_;
+    Proxy<zxdg_toplevel_decoration_v1> decoration_;
 
     // As the last toplevel configure said; applied at the surface's.
     int32_t pending_width_ = 0;
@@ -78,6 +81,7 @@ private:
     bool stale_ = true;
     bool shown_ = false; // a frame is attached
     bool closed_ = false;
+    // The buffers go first, before the surface they were shown on.
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
 };
 

@@ -91,16 +91,23 @@ class WaysOut(tshow.TmuxTestCase):
         numbers = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
         for where in ("at a wait", "while the picture is opened"):
             with self.subTest(where=where):
-                if where == "at a wait":
-                    show = self.show()
-                    show.wait_for(self.expect(self.pcx, show))
-                    program = show.program()
+                # On a busy machine the show can end before the sender has
+                # sent more than one or two: every try must end quietly,
+                # and one of them must have been a storm.
+                for _ in range(5):
+                    if where == "at a wait":
+                        show = self.show()
+                        show.wait_for(self.expect(self.pcx, show))
+                        program = show.program()
+                    else:
+                        show = self.show(self.fifo_folder())
+                        program = self.waiting_on_the_fifo(show)
+                    sent = self.storm(program, numbers)
+                    self.assertEqual(self.assertGivenBack(show).strip(), "")
+                    if sent > 10:
+                        break
                 else:
-                    show = self.show(self.fifo_folder())
-                    program = self.waiting_on_the_fifo(show)
-                sent = self.storm(program, numbers)
-                self.assertGreater(sent, 10)
-                self.assertEqual(self.assertGivenBack(show).strip(), "")
+                    self.fail("five shows ended before a dozen signals reached them")
 
     def test_a_picture_that_cannot_be_read_yet(self):
         # A FIFO with no writer under the first picture's name holds the
