@@ -10,6 +10,7 @@ import time
 import unittest
 
 from Xlib import X
+from Xlib.error import XError
 from Xlib.protocol import event as xevent
 
 import xshow
@@ -26,7 +27,9 @@ class WindowManagerShows:
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        environment = dict(os.environ, DISPLAY=cls.server.name)
+        # KDE_DEBUG: no crash handler, which would start a crash dialog and
+        # a fresh kwin_x11 in sessions of their own when kwin is stopped.
+        environment = dict(os.environ, DISPLAY=cls.server.name, KDE_DEBUG="1")
         for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
             environment.pop(name, None)
         cls.managers = []
@@ -36,37 +39,66 @@ class WindowManagerShows:
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
                 preexec_fn=xshow._end_with_parent)
             cls.managers.append(process)
-            cls.addClassCleanup(cls.stop, process)
+        cls.addClassCleanup(cls.stop_managers)
         cls.wait_for_manager()
-        cls.clients_at_rest = cls.clients()
-
-    @classmethod
-    def clients(cls):
-        """The windows that the window manager manages (EWMH), in order."""
-        reply = cls.server.root.get_full_property(
-            cls.server.display.intern_atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
-        return list(reply.value) if reply is not None else []
 
     def wait_until_at_rest(self):
         """Until the window manager has let go of any earlier show's window
         (its frame, still on the monitor with the last picture, goes a moment
-        after the show), and the row at `y` stays as it is."""
+        after the show): until every window it manages (EWMH's client list)
+        is still there, and none is a show's."""
+        display = self.server.display
+        client_list = display.intern_atom("_NET_CLIENT_LIST")
         deadline = time.monotonic() + xshow.PATIENCE
-        while self.clients() != self.clients_at_rest:
+
+        def a_show_or_gone(window_id):
+            try:
+                return display.create_resource_object("window", window_id).get_wm_name() == "diaporama"
+            except XError:
+                return True
+
+        while True:
+            reply = self.server.root.get_full_property(client_list, X.AnyPropertyType)
+            if not any(a_show_or_gone(window_id) for window_id in (reply.value if reply else [])):
+                return
             self.assertLess(time.monotonic(), deadline, "an earlier show's window stays managed")
             time.sleep(0.02)
 
-    @staticmethod
-    def stop(process):
-        try:
-            os.killpg(process.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
+    @classmethod
+    def stop_managers(cls):
+        """The window managers, their panels and whatever they started, all
+        gone before the X server goes: a client left over would take the
+        next server given this display's number (another test's) as its
+        own, and draw there."""
+        for process in cls.managers:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             process.wait()
+        marker = b"\0DISPLAY=" + cls.server.name.encode() + b"\0"
+        deadline = time.monotonic() + xshow.PATIENCE
+        while True:
+            left = []
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit() or int(entry) == os.getpid():
+                    continue
+                try:
+                    with open(f"/proc/{entry}/environ", "rb") as environ:
+                        if marker in b"\0" + environ.read():
+                            left.append(int(entry))
+                except OSError:
+                    pass  # gone meanwhile, or not ours to read
+            if not left:
+                return
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"processes {left} on {cls.server.name} do not end")
+            time.sleep(0.05)
 
     @classmethod
     def wait_for_manager(cls):
