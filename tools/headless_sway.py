@@ -18,6 +18,8 @@ import time
 
 from PIL import Image
 
+import processes
+
 # sway, grim and wtype's Debian packages.
 PACKAGES = ("sway", "grim", "wtype")
 
@@ -140,11 +142,6 @@ class HeadlessSway:
 
     def close(self):
         if self.process is not None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            processes.end(self.process)
             self.log.close()
         shutil.rmtree(self.home, ignore_errors=True)

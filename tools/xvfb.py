@@ -6,6 +6,8 @@ import select
 import subprocess
 import time
 
+import processes
+
 
 class Xvfb:
     """Xvfb with one screen of `width` by `height` in 24-bit colour; `name`
@@ -46,9 +48,4 @@ class Xvfb:
                 os.close(write_end)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        processes.end(self.process)

@@ -20,19 +20,9 @@ import unittest
 
 import xshow
 from headless_sway import HeadlessSway
-from xshow import BMP, PCX, Area
+from xshow import BMP, PCX
 
 PROGRAM_NAME = os.path.basename(xshow.PROGRAM)
-
-
-def screen_area(width, height):
-    """The largest centred 4:3 area of a window of `width` by `height`, as
-    the show places its screen."""
-    if width * 3 >= height * 4:
-        area_width = height * 4 // 3
-        return Area((width - area_width) // 2, 0, area_width, height)
-    area_height = width * 3 // 4
-    return Area(0, (height - area_height) // 2, width, area_height)
 
 
 class Compositor:
@@ -109,7 +99,7 @@ class Compositor:
         by default the largest 4:3 area of the output, black around it."""
         size = self.size if size is None else size
         if area is None:
-            area = screen_area(*size)
+            area = xshow.screen_area(*size)
         key = (id(picture), area.x, area.y, area.width, area.height, size)
         if key not in self.expectations:
             self.expectations[key] = (picture, xshow.Expectation(picture, area, size))
