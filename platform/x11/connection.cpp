@@ -65,6 +65,15 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
               atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11]};
 }
 
-Connection::~Connection() { xcb_disconnect(connection_); }
+Connection::~Connection()
+{
+    // What was asked last (the window destroyed) handled before the show
+    // goes on in text mode: xcb_disconnect sends nothing still queued, and
+    // the server would otherwise drop the window only when it notices the
+    // connection closed, some time after the show has ended. A round trip
+    // is the only way to know; on a lost connection it returns at once.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    xcb_disconnect(connection_);
+}
 
 } // namespace pc::x11
