@@ -186,12 +186,4 @@ void Connection::describe(Output &output)
     zxdg_output_v1_add_listener(output.xdg_output.get(), &xdg_output_listener, &output);
 }
 
-const Output *Connection::output_of(const wl_output *output) const
-{
-    for (const Output &known : outputs_)
-        if (known.output.get() == output)
-            return &known;
-    return nullptr;
-}
-
 } // namespace pc::wayland

@@ -48,9 +48,7 @@ public:
     // Null where the compositor has no seat at all.
     [[nodiscard]] Seat *seat() const { return seat_.get(); }
 
-    // The outputs, and the one with this wl_output (null for one unknown).
     [[nodiscard]] const std::list<Output> &outputs() const { return outputs_; }
-    [[nodiscard]] const Output *output_of(const wl_output *output) const;
 
     // For the registry's listener.
     void add_global(wl_registry *registry, uint32_t name, const char *interface, uint32_t version);

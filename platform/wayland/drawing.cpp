@@ -19,7 +19,8 @@ constexpr uint32_t opaque = 0xFF000000;
 constexpr uint32_t weight_bits = 10;
 constexpr uint32_t weight_one = 1U << weight_bits;
 
-// What one display pixel along an axis shows, with its blend in 256ths.
+// What one display pixel along an axis shows, with its blend in 1024ths
+// (weight_one).
 struct Tap {
     int first;
     int second;

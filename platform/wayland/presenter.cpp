@@ -40,7 +40,10 @@ Presenter::Presenter(std::unique_ptr<Connection> connection)
 Presenter::~Presenter()
 {
     window_.reset();
-    wl_display_flush(connection_->display());
+    // The window gone from the compositor before the show goes on in text
+    // mode, as on X11: only a round trip tells; on a lost connection it
+    // returns at once.
+    wl_display_roundtrip(connection_->display());
 }
 
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)

@@ -29,7 +29,6 @@ public:
     // The compositor has said what size it wants, and that has changed
     // since the last frame (or there was none yet).
     [[nodiscard]] bool needs_frame() const { return configured_ && stale_; }
-    [[nodiscard]] bool configured() const { return configured_; }
     // The compositor asked the window to close.
     [[nodiscard]] bool closed() const { return closed_; }
 

@@ -165,7 +165,6 @@ class WindowManagerShows:
         # low, say, before the window manager moves it up.
         if self.animates:
             self.skipTest("this window manager animates new windows")
-        deadline = time.monotonic() + xshow.PATIENCE
         server = self.server
         expectation = server.expect(self.pcx, self.middle)
         rows = xshow.sharp_samples(xshow.SCREEN_HEIGHT, 1080)
@@ -182,12 +181,13 @@ class WindowManagerShows:
 
         self.wait_until_at_rest()
         before = row()
+        settled_by = time.monotonic() + xshow.PATIENCE
         while True:
             time.sleep(0.2)
             now = row()
             if now == before:
                 break
-            self.assertLess(time.monotonic(), deadline, "the monitor does not settle")
+            self.assertLess(time.monotonic(), settled_by, "the monitor does not settle")
             before = now
         show = self.show()
         seen = set()
