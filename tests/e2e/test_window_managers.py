@@ -42,6 +42,35 @@ class WindowManagerShows:
         cls.addClassCleanup(cls.stop_managers)
         cls.wait_for_manager()
 
+    def setUp(self):
+        # Each show starts on a monitor at rest, without an earlier show's
+        # picture: a compositing manager (mutter) fades a closed window out,
+        # and under load its last frame could pass for the next show's.
+        self.wait_until_at_rest()
+        deadline = time.monotonic() + xshow.PATIENCE
+        while any(self.server.expect(picture, self.middle).matches(self.server.screenshot())
+                  for picture in (self.pcx, self.bmp)):
+            self.assertLess(time.monotonic(), deadline, "an earlier show's picture stays")
+            time.sleep(0.02)
+
+    def shown(self, show, expectation):
+        """Until the display looks like `expectation` and the show's window
+        has the keyboard. A window manager gives it a moment after it maps
+        the window, and a key typed before then is not the show's: a user
+        sees the picture no sooner, but a test would type into that moment."""
+        show.wait_for(expectation)
+        window = show.window()
+        display = self.server.display
+        deadline = time.monotonic() + xshow.PATIENCE
+        while True:
+            focus = display.get_input_focus().focus
+            while not isinstance(focus, int) and focus.id != self.server.root.id:
+                if focus.id == window.id:
+                    return window
+                focus = focus.query_tree().parent
+            self.assertLess(time.monotonic(), deadline, "the show's window never has the keyboard")
+            time.sleep(0.01)
+
     def wait_until_at_rest(self):
         """Until the window manager has let go of any earlier show's window
         (its frame, still on the monitor with the last picture, goes a moment
@@ -144,8 +173,7 @@ class WindowManagerShows:
     def test_full_screen_window_and_back_then_close(self):
         server = self.server
         show = self.show()
-        show.wait_for(server.expect(self.pcx, self.middle))
-        window = show.window()
+        window = self.shown(show, server.expect(self.pcx, self.middle))
         server.press("Alt_L", "Return")
         geometry = self.windowed_geometry(window)
         show.wait_for(server.expect_in_window(self.pcx, geometry))
@@ -199,7 +227,7 @@ class WindowManagerShows:
             if now != before:
                 seen.add(now)
             self.assertLess(time.monotonic(), deadline, "the picture never came")
-        show.wait_for(expectation)
+        self.shown(show, expectation)
         self.assertEqual(len(seen), 0, "other screens came before the picture")
         self.server.type("space")
         show.wait_for(self.server.expect(self.bmp, self.middle))
@@ -208,7 +236,7 @@ class WindowManagerShows:
 
     def test_two_keys_to_the_signature(self):
         show = self.show()
-        show.wait_for(self.server.expect(self.pcx, self.middle))
+        self.shown(show, self.server.expect(self.pcx, self.middle))
         self.server.type("space")
         show.wait_for(self.server.expect(self.bmp, self.middle))
         self.server.type("Return")

@@ -192,6 +192,18 @@ class CompositorTestCase(unittest.TestCase):
         cls.compositor = Compositor(cls.output_size, cls.output_scale, keyboard=cls.keyboard)
         cls.addClassCleanup(cls.compositor.close)
 
+    def setUp(self):
+        # Each show starts with no earlier show's window, nor its last frame:
+        # the compositor draws the output again a frame after a window goes,
+        # and under load that frame could pass for the next show's picture
+        # while the keys typed to the next show still reach no window.
+        deadline = time.monotonic() + xshow.PATIENCE
+        while self.compositor.windows() or any(
+                self.compositor.expect(picture).matches(self.compositor.screenshot())
+                for picture in (self.pcx, self.bmp)):
+            self.assertLess(time.monotonic(), deadline, "an earlier show stays on the output")
+            time.sleep(0.02)
+
     def folder(self, names=None):
         folder = picture_folder(self.compositor, names)
         self.addCleanup(shutil.rmtree, folder, True)
