@@ -47,11 +47,8 @@ class WindowManagerShows:
         # picture: a compositing manager (mutter) fades a closed window out,
         # and under load its last frame could pass for the next show's.
         self.wait_until_at_rest()
-        deadline = time.monotonic() + xshow.PATIENCE
-        while any(self.server.expect(picture, self.middle).matches(self.server.screenshot())
-                  for picture in (self.pcx, self.bmp)):
-            self.assertLess(time.monotonic(), deadline, "an earlier show's picture stays")
-            time.sleep(0.02)
+        xshow.wait_until_clear(self.server, [self.server.expect(picture, self.middle)
+                                             for picture in (self.pcx, self.bmp)])
 
     def shown(self, show, expectation):
         """Until the display looks like `expectation` and the show's window
@@ -207,7 +204,6 @@ class WindowManagerShows:
             return bytes(value for pixel in zip(data[2::4], data[1::4], data[0::4])
                          for value in pixel)
 
-        self.wait_until_at_rest()
         before = row()
         settled_by = time.monotonic() + xshow.PATIENCE
         while True:

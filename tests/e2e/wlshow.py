@@ -34,7 +34,7 @@ class Compositor:
         self.size = size
         self.sway = HeadlessSway(*size, scale=scale, patience=xshow.PATIENCE,
                                  preexec_fn=xshow._end_with_parent, config=config)
-        self.expectations = {}
+        self.expectations = xshow.Expectations()
         self.never_shown = set()
         self.keyboard = None
         try:
@@ -100,10 +100,7 @@ class Compositor:
         size = self.size if size is None else size
         if area is None:
             area = xshow.screen_area(*size)
-        key = (id(picture), area.x, area.y, area.width, area.height, size)
-        if key not in self.expectations:
-            self.expectations[key] = (picture, xshow.Expectation(picture, area, size))
-        return self.expectations[key][1]
+        return self.expectations(picture, area, size)
 
     # ------------------------------------------------------------ input
 
@@ -198,11 +195,11 @@ class CompositorTestCase(unittest.TestCase):
         # and under load that frame could pass for the next show's picture
         # while the keys typed to the next show still reach no window.
         deadline = time.monotonic() + xshow.PATIENCE
-        while self.compositor.windows() or any(
-                self.compositor.expect(picture).matches(self.compositor.screenshot())
-                for picture in (self.pcx, self.bmp)):
-            self.assertLess(time.monotonic(), deadline, "an earlier show stays on the output")
+        while self.compositor.windows():
+            self.assertLess(time.monotonic(), deadline, "an earlier show's window stays")
             time.sleep(0.02)
+        xshow.wait_until_clear(self.compositor, [self.compositor.expect(picture)
+                                                 for picture in (self.pcx, self.bmp)])
 
     def folder(self, names=None):
         folder = picture_folder(self.compositor, names)

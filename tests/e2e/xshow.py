@@ -278,6 +278,34 @@ _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
 
 
+class Expectations:
+    """Each expectation made once, since making one scales the whole
+    picture: by picture, area, display size and region."""
+
+    def __init__(self):
+        self._made = {}
+
+    def __call__(self, picture, area, display_size, region=None):
+        # The expectation holds its picture, so the picture's id stays its own.
+        key = (id(picture), area.x, area.y, area.width, area.height, tuple(display_size), region)
+        if key not in self._made:
+            self._made[key] = Expectation(picture, area, display_size, region)
+        return self._made[key]
+
+
+def wait_until_clear(screen, expectations, timeout=PATIENCE):
+    """Until `screen` (an X server, a compositor) shows none of
+    `expectations`: an earlier show's picture gone."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = screen.screenshot()
+        if not any(expectation.matches(shot) for expectation in expectations):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError(f"after {timeout} s the display still shows an earlier show's picture")
+        time.sleep(0.02)
+
+
 def _end_with_parent():
     """In a child before it runs its program: end it when the test process
     ends, even killed (by a ctest timeout, say). Ctrl-C acts as it does for
@@ -306,7 +334,7 @@ class XServer:
             raise
         self.root = self.display.screen().root
         self.added_keys = {}
-        self.expectations = {}
+        self.expectations = Expectations()
         # What the display never came to show: no use waiting long for it
         # again, when the cases that follow expect the same.
         self.never_shown = set()
@@ -328,12 +356,7 @@ class XServer:
     def expect_in_window(self, picture, geometry):
         """The window at `geometry` (x, y, width, height on the display)
         showing `picture` in its own 4:3 area, whatever is around it."""
-        x, y, width, height = geometry
-        key = (id(picture), "window", tuple(geometry))
-        if key not in self.expectations:
-            self.expectations[key] = (picture, Expectation(
-                picture, screen_area(width, height), self.size, region=tuple(geometry)))
-        return self.expectations[key][1]
+        return self.expectations(picture, screen_area(*geometry[2:]), self.size, tuple(geometry))
 
     def expect(self, picture, area=None):
         """The display showing `picture`, by default in the whole display
@@ -342,10 +365,7 @@ class XServer:
             width, height = self.size
             assert width * 3 == height * 4
             area = Area(0, 0, width, height)
-        key = (id(picture), area.x, area.y, area.width, area.height)
-        if key not in self.expectations:
-            self.expectations[key] = (picture, Expectation(picture, area, self.size))
-        return self.expectations[key][1]
+        return self.expectations(picture, area, self.size)
 
     # ------------------------------------------------------------ input
 
