@@ -46,10 +46,12 @@ test:
 # Release, in a build folder of its own; the figures are printed, not
 # checked.
 bench:
-	@tools/install-packages $(BENCH_PACKAGES)
+	@tools/install-packages $(BENCH_PACKAGES) $(DEB_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples
+	@$(MAKE) --no-print-directory deb
+	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples \
+		--package $(DEB_BUILD)/diaporama_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
 
 deb:
 	@tools/install-packages $(DEB_PACKAGES)
