@@ -74,8 +74,8 @@ class Hardening(unittest.TestCase):
                 if verdict.startswith("yes"):
                     continue
                 if feature == "Fortify Source functions" and verdict == ONLY_UNPROTECTED and unprotected_allowed:
-                    self.assertLessEqual(unprotected, set(unprotected_allowed),
-                                         "unprotected calls of the room's own")
+                    self.assertEqual(unprotected - set(unprotected_allowed), set(),
+                                     "unprotected calls of the room's own")
                     continue
                 self.assertEqual(verdict, exceptions.get(feature, "yes"))
 
