@@ -12,12 +12,19 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	python3 python3-pil python3-xlib imagemagick tmux screen util-linux xkb-data sway grim wtype \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core binutils x11-xserver-utils \
 	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 dbus dbus-x11 $(FUZZ_PACKAGES)
+# make deb: the Debian package, built by Debian's tools in build-deb/; the
+# tests also check it with lintian and hardening-check, read its manual page
+# and install it into a throwaway root.
+DEB_BUILD := build-deb
+DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev debhelper
+DEB_TEST_PACKAGES := $(DEB_PACKAGES) lintian devscripts man-db groff-base apt
+TEST_PACKAGES += $(DEB_TEST_PACKAGES)
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	sway grim \
 	python3 python3-pil
 
-.PHONY: run test build bench clean fuzz
+.PHONY: run test build bench clean fuzz deb
 
 # The show needs none of the tests' packages.
 run:
@@ -39,10 +46,16 @@ test:
 # Release, in a build folder of its own; the figures are printed, not
 # checked.
 bench:
-	@tools/install-packages $(BENCH_PACKAGES)
+	@tools/install-packages $(BENCH_PACKAGES) $(DEB_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples
+	@$(MAKE) --no-print-directory deb
+	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples \
+		--package $(DEB_BUILD)/diaporama_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
+
+deb:
+	@tools/install-packages $(DEB_PACKAGES)
+	tools/build-deb $(DEB_BUILD)
 
 TESTING ?= ON
 SANITIZE ?= OFF
@@ -63,4 +76,4 @@ fuzz:
 	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)

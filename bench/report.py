@@ -7,10 +7,12 @@ of their own (Xvfb, no window manager) at each display size, interleaved,
 each timed by bench/first_picture from the start of the process to its
 picture on the screen, medians; peak memory is the program's own VmHWM,
 for the show at its second picture; then the CPU each uses over a
-five-second wait. On Wayland: the show against a floor of its own
+five-second wait. With --package, the show of the Debian package too,
+unpacked, against the build tree's: its first picture and the shared
+objects it maps. On Wayland: the show against a floor of its own
 (bench/wayland_floor) in a headless sway (bench/wayland_start_up.py).
 
-    report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N]
+    report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--package DEB]
 
 The table goes to standard output and to BUILD_FOLDER/bench-table.md.
 Figures are reported, never asserted: a shared machine is noisy.
@@ -74,8 +76,9 @@ def measure(tool, command, folder, environment, idle=0, key=False):
             (item.split("=") for item in run.stdout.split())}
 
 
-def start_up(build, samples, runs):
-    """{display size: {program: figures}}"""
+def start_up(build, samples, runs, package=None):
+    """{display size: {program: figures}}; with `package`, a .deb, its show
+    as "package"."""
     tool = os.path.abspath(os.path.join(build, "bench", "first_picture"))
     show = os.path.abspath(os.path.join(build, "diaporama"))
     floor = os.path.abspath(os.path.join(build, "bench", "floor_window"))
@@ -96,6 +99,11 @@ def start_up(build, samples, runs):
         programs = {"diaporama": [show], "feh": ["feh", "-F", "-Z", "babylon5.png"],
                     "floor": [floor, "babylon5.xrgb"]}
         second_picture = {"diaporama": True, "feh": False, "floor": False}
+        if package:
+            root = os.path.join(folder, "package")
+            subprocess.run(["dpkg-deb", "-x", package, root], check=True)
+            programs["package"] = [os.path.join(root, "usr", "bin", "diaporama")]
+            second_picture["package"] = True
 
         for size in DISPLAY_SIZES:
             server = Xvfb(*size)
@@ -118,6 +126,8 @@ def start_up(build, samples, runs):
                     for turn in range(IDLE_RUNS):
                         progress(f"start-up: {IDLE_SECONDS} s key wait {turn + 1} of {IDLE_RUNS}")
                         for name, command in programs.items():
+                            if name == "package":
+                                continue
                             idle[name].append(measure(tool, command, folder, environment,
                                                       IDLE_SECONDS)["idle_cpu_ms"])
             finally:
@@ -210,6 +220,16 @@ def table(decoded, started, wayland, runs):
             idle_met = "yes" if show["idle_cpu_ms"] < 10 else "no"
             rows.append((f"CPU during a {IDLE_SECONDS} s key wait" + at, f"{show['idle_cpu_ms']:.2f} ms",
                          f"feh {feh['idle_cpu_ms']:.2f} ms", "-", "< 10 ms", idle_met))
+        if "package" in figures:
+            # Installed, the show adds nothing: within the noise of these
+            # medians.
+            installed = figures["package"]
+            row("First picture, Debian package" + at, ms(installed["first_picture_ms"]),
+                f"build tree {ms(show['first_picture_ms'])}",
+                installed["first_picture_ms"], show["first_picture_ms"], 1.05)
+            rows.append(("Shared objects mapped, Debian package" + at, f"{installed['objects']:.0f}",
+                         f"build tree {show['objects']:.0f}", "-", "= build tree",
+                         "yes" if installed["objects"] == show["objects"] else "no"))
 
     show, floor = wayland["diaporama"], wayland["floor"]
     row("First picture on Wayland", ms(show["first_picture_ms"]),
@@ -240,11 +260,12 @@ def main():
     parser.add_argument("build")
     parser.add_argument("samples")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--package", help="the Debian package (make deb) to time as well")
     arguments = parser.parse_args()
 
     progress("decoding: 7 benchmarks, 12 repetitions each")
     decoded = decoding(arguments.build, arguments.samples)
-    started = start_up(arguments.build, arguments.samples, arguments.runs)
+    started = start_up(arguments.build, arguments.samples, arguments.runs, arguments.package)
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
     text = table(decoded, started, wayland, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:

@@ -1,15 +1,18 @@
 // What shows mode 13h: a Wayland window where a compositor answers, else an
 // X11 window where an X server does, else the terminal that the show was
 // started from; DIAPORAMA_SCREEN=wayland|x11|terminal asks for one alone.
-// Each room is a module beside the executable, loaded only when it is
-// tried, so that a window's process maps none of the terminal's libraries
-// (libchafa, GLib) and the terminal's none of the windows'.
+// Each room is a module, loaded only when it is tried, so that a window's
+// process maps none of the terminal's libraries (libchafa, GLib) and the
+// terminal's none of the windows'. Installed, the modules are in a folder
+// of their own under the library folder; in the build tree, beside the
+// executable.
 #include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -33,10 +36,33 @@ std::string program_folder()
     return std::string(program.substr(0, program.rfind('/')));
 }
 
+// The folder of the rooms: where the show is installed, the one that
+// ROOMS_FROM_PROGRAM (from the build, say "../lib/x86_64-linux-gnu/diaporama")
+// names from the executable's folder, so that a tree installed under any
+// prefix, or unpacked anywhere, finds its own; else the executable's
+// folder, as in the build tree.
+std::string rooms_folder()
+{
+    // Each "../" taken off the executable's folder, for a path that names
+    // the folder as the process's maps do.
+    std::string folder = program_folder();
+    std::string_view relative = ROOMS_FROM_PROGRAM;
+    while (relative.starts_with("../") && folder.rfind('/') != std::string::npos) {
+        folder.erase(folder.rfind('/'));
+        relative.remove_prefix(3);
+    }
+    const std::string installed = folder + "/" + std::string(relative);
+    struct stat status {};
+    if (stat(installed.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return installed;
+    return program_folder();
+}
+
 // The room `name` opened, or null with the reason in `error`.
 std::unique_ptr<Presenter> open_room(std::string_view name, std::string &error)
 {
-    const std::string path = program_folder() + "/diaporama-" + std::string(name) + ".so";
+    static const std::string folder = rooms_folder();
+    const std::string path = folder + "/diaporama-" + std::string(name) + ".so";
     void *room = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (room == nullptr) {
         error = std::string("le module ") + path + " manque ou ne se charge pas";
