@@ -12,6 +12,11 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	python3 python3-pil python3-xlib imagemagick tmux screen util-linux xkb-data sway grim wtype \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core binutils x11-xserver-utils \
 	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 dbus dbus-x11 $(FUZZ_PACKAGES)
+# DIAPO.COM: clang's 16-bit code, linked by ld.lld; run and checked in
+# DOSBox, its start-up in Bochs.
+DOS_PACKAGES := cmake make clang lld llvm
+DOS_TEST_PACKAGES := $(DOS_PACKAGES) dosbox xdotool xvfb xauth bochs bochsbios vgabios python3-pil
+TEST_PACKAGES += $(DOS_TEST_PACKAGES)
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	sway grim \
@@ -61,6 +66,16 @@ fuzz:
 		-DBUILD_TESTING=OFF -DFUZZING=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# make dos: DIAPO.COM for the real PC under DOS, in a build folder and a
+# CMake configuration of its own.
+DOS_BUILD := build-dos
+.PHONY: dos
+dos:
+	@tools/install-packages $(DOS_PACKAGES)
+	cmake -S . -B $(DOS_BUILD) -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake >/dev/null
+	cmake --build $(DOS_BUILD)
+	@ls -l $(DOS_BUILD)/DIAPO.COM
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD)
