@@ -15,7 +15,7 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 # DIAPO.COM: clang's 16-bit code, linked by ld.lld; run and checked in
 # DOSBox, its start-up in Bochs.
 DOS_PACKAGES := cmake make clang lld llvm
-DOS_TEST_PACKAGES := $(DOS_PACKAGES) dosbox xdotool xvfb xauth bochs bochsbios vgabios python3-pil
+DOS_TEST_PACKAGES := $(DOS_PACKAGES) dosbox xdotool xvfb xauth bochs bochs-x bochsbios vgabios python3-pil
 TEST_PACKAGES += $(DOS_TEST_PACKAGES)
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
