@@ -4,7 +4,7 @@
 // the test that writes the floppy fills in their lengths at `lengths`.
 // Everything DOS would print, and what the screen holds at each key wait,
 // goes out in hexadecimal on Bochs's port E9h, one record a line:
-//   W<bytes>      what the program wrote to a handle (int 21h, 40h)
+//   W<handle><bytes>  what the program wrote to a handle (int 21h, 40h)
 //   S<dac><vram>  at a key wait (07h): the 768 DAC values, then the 64000
 //                 bytes of display memory; the key given is a space
 //   X<status>     the end (4Ch)
@@ -12,7 +12,9 @@
 //                 segment's limit
 //   U<function>   an int 21h function this DOS does not know
 // Picture files are served from memory, as a read-only file system of two
-// names.
+// names. With `virtual_8086` set, the program runs in virtual 8086 mode
+// instead, as under EMM386, where this DOS answers only what a program that
+// refuses to run there asks for: its message and its end.
         .code16
         .text
         .globl  _start
@@ -79,6 +81,7 @@ first_sectors:
         .word   0
 second_sectors:
         .word   0
+virtual_8086:
         .word   0
 first_size:
         .long   0
@@ -99,11 +102,133 @@ start_program:
         movw    %ax, %ds
         movw    $0x20CD, 0              // the PSP: INT 20h at its start,
         movw    $0x9000, 2              // the end of its memory block
+        movw    $0, 0xFFFE              // where a RET would go: INT 20h
+        cmpw    $0, %cs:virtual_8086
+        jne     enter_virtual_8086
         movw    %ax, %es
         movw    %ax, %ss
         movw    $0xFFFE, %sp
-        pushw   $0
         ljmp    $0x1000, $0x100
+
+// Protected mode, every interrupt gate to `v86_fault` but 21h's, the TSS
+// for the ring-0 stack, then IRET into virtual 8086 mode with IOPL 3 (INT
+// goes through the gates) and interrupts off (the PICs masked as well).
+enter_virtual_8086:
+        cli
+        movb    $0xFF, %al
+        outb    %al, $0x21
+        outb    %al, $0xA1
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    $0x8800, %di
+        movw    $256, %cx
+17:     movw    $v86_fault, (%di)
+        movw    $8, 2(%di)
+        movw    $0xEE00, 4(%di)         // present, DPL 3, 32-bit interrupt gate
+        movw    $0, 6(%di)
+        addw    $8, %di
+        loop    17b
+        movw    $v86_dos, 0x8800 + 0x21 * 8
+        lgdtl   gdt_pointer
+        lidtl   idt_pointer
+        movl    %cr0, %eax
+        orb     $1, %al
+        movl    %eax, %cr0
+        ljmpl   $8, $protected_mode
+
+        .code32
+protected_mode:
+        movw    $16, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ax, %ss
+        movl    $0x7000, %esp
+        movw    $24, %ax
+        ltr     %ax
+        pushl   $0x1000                 // GS, FS, DS, ES
+        pushl   $0x1000
+        pushl   $0x1000
+        pushl   $0x1000
+        pushl   $0x1000                 // SS:ESP
+        pushl   $0xFFFE
+        pushl   $0x23002                // EFLAGS: VM, IOPL 3
+        pushl   $0x1000                 // CS:EIP
+        pushl   $0x100
+        iretl
+
+v86_fault:
+        movw    $16, %ax
+        movw    %ax, %ds
+        movb    $'G', %al
+        outb    %al, $0xE9
+        jmp     v86_halt
+
+// From virtual 8086 mode: EIP, CS, EFLAGS, ESP, SS, ES, DS on the stack,
+// and DS, ES, FS and GS null.
+v86_dos:
+        pushl   %eax
+        movw    $16, %ax
+        movw    %ax, %ds
+        popl    %eax
+        cmpb    $0x40, %ah
+        je      v86_write
+        cmpb    $0x4C, %ah
+        je      v86_end
+        pushl   %eax
+        movb    $'U', %al
+        outb    %al, $0xE9
+        popl    %eax
+        movb    %ah, %al
+        call    hex32
+        jmp     v86_halt
+v86_end:
+        pushl   %eax
+        movb    $'X', %al
+        outb    %al, $0xE9
+        popl    %eax
+        call    hex32
+v86_halt:
+        movb    $'\n', %al
+        outb    %al, $0xE9
+18:     hlt
+        jmp     18b
+v86_write:
+        movzwl  24(%esp), %esi
+        shll    $4, %esi
+        movzwl  %dx, %edx
+        addl    %edx, %esi
+        movzwl  %cx, %ecx
+        movb    $'W', %al
+        outb    %al, $0xE9
+        movb    %bl, %al
+        call    hex32
+        jecxz   20f
+19:     lodsb
+        call    hex32
+        loop    19b
+20:     movb    $'\n', %al
+        outb    %al, $0xE9
+        iretl
+
+hex32:
+        pushl   %eax
+        shrb    $4, %al
+        call    digit32
+        popl    %eax
+        pushl   %eax
+        andb    $15, %al
+        call    digit32
+        popl    %eax
+        ret
+digit32:
+        addb    $'0', %al
+        cmpb    $'9', %al
+        jbe     21f
+        addb    $'A' - '9' - 1, %al
+21:     outb    %al, $0xE9
+        ret
+        .code16
 
 fault:
         movb    $'G', %al
@@ -263,6 +388,8 @@ write:
         pushw   %ax
         movb    $'W', %al
         outb    %al, $0xE9
+        movb    %bl, %al
+        call    hex
         movw    %dx, %si
         jcxz    13f
 12:     lodsb
@@ -339,6 +466,29 @@ count:
 bases:
         .long   0x20000, 0x40000
 sizes = first_size
+// Null, code and data (base 0, 4 GiB), the TSS.
+        .p2align 3
+gdt:
+        .quad   0
+        .word   0xFFFF, 0
+        .byte   0, 0x9A, 0xCF, 0
+        .word   0xFFFF, 0
+        .byte   0, 0x92, 0xCF, 0
+        .word   103, tss
+        .byte   0, 0x89, 0, 0
+gdt_pointer:
+        .word   31
+        .long   gdt
+idt_pointer:
+        .word   256 * 8 - 1
+        .long   0x8800
+// The ring-0 stack (SS0:ESP0) for interrupts from virtual 8086 mode, and
+// no I/O permission map: the program's own port accesses would fault.
+        .p2align 2
+tss:
+        .long   0, 0x7000, 16
+        .fill   22, 4, 0
+        .word   0, 104
 first_name:
         .asciz  "babylon5.pcx"
 second_name:

@@ -4,7 +4,8 @@ the show write display memory at A0000h through 32-bit offsets. Bochs boots
 a floppy of the test's own (bochs_dos.S: a boot sector and the few DOS
 services the show uses, which report on port E9h); the screen at each key
 wait must be the Linux loaders' (picture_dump) at every pixel and DAC
-register, and the output the signature."""
+register, and the output the signature. Booted into virtual 8086 mode, as
+under EMM386, the program must refuse to run."""
 import os
 import shutil
 import subprocess
@@ -60,7 +61,7 @@ class Bochs:
     """Boots `program` with two picture files from a floppy, and gives the
     records of bochs_dos.S, up to the program's end, as (kind, bytes)."""
 
-    def __init__(self, program, first, second):
+    def __init__(self, program, first, second, virtual_8086=False):
         self.folder = tempfile.mkdtemp(prefix="bochs-")
         objects = os.path.join(self.folder, "dos.o")
         boot = os.path.join(self.folder, "dos.bin")
@@ -73,6 +74,7 @@ class Bochs:
         lengths = 0x1D0
         for i, data in enumerate((program, first, second)):
             dos[lengths + 2 * i:lengths + 2 * i + 2] = sectors(data).to_bytes(2, "little")
+        dos[lengths + 6:lengths + 8] = int(virtual_8086).to_bytes(2, "little")
         dos[lengths + 8:lengths + 12] = len(first).to_bytes(4, "little")
         dos[lengths + 12:lengths + 16] = len(second).to_bytes(4, "little")
         image = bytes(dos) + padded(program) + padded(first) + padded(second)
@@ -139,8 +141,8 @@ def linux_screen(path):
 
 class UnrealMode(unittest.TestCase):
 
-    def boot(self, program, first, second):
-        bochs = Bochs(program, first, second)
+    def boot(self, program, first, second, virtual_8086=False):
+        bochs = Bochs(program, first, second, virtual_8086)
         try:
             return bochs.run()
         finally:
@@ -169,8 +171,26 @@ class UnrealMode(unittest.TestCase):
             self.assertEqual(got[:768], expected[:768], f"screen {number + 1}: DAC")
             wrong = sum(a != b for a, b in zip(got[768:], expected[768:]))
             self.assertEqual(wrong, 0, f"screen {number + 1}: {wrong} of 64000 pixels differ")
-        self.assertEqual(records[2][1], SIGNATURE)
+        self.assertEqual(records[2][1], b"\x01" + SIGNATURE, "the signature, on standard output")
         self.assertEqual(records[3][1], b"\x00")
+
+
+class VirtualMode(unittest.TestCase):
+
+    def test_refused(self):
+        # In virtual 8086 mode, as under EMM386: one line on the standard
+        # error handle, the end with status 1, and nothing else asked of
+        # the machine (no video mode switch, no file, no port).
+        with open(DIAPO_COM, "rb") as f:
+            program = f.read()
+        bochs = Bochs(program, b"", b"", virtual_8086=True)
+        try:
+            records = bochs.run()
+        finally:
+            bochs.close()
+        self.assertEqual(records, [
+            ("W", b"\x02diaporama: le processeur est en mode virtuel 8086 (EMM386 ?), il faut le mode r\x82el\r\n"),
+            ("X", b"\x01")])
 
 
 if __name__ == "__main__":
