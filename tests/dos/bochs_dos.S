@@ -7,6 +7,8 @@
 //   W<handle><bytes>  what the program wrote to a handle (int 21h, 40h)
 //   S<dac><vram>  at a key wait (07h): the 768 DAC values, then the 64000
 //                 bytes of display memory; the key given is a space
+//   V<ah><al>     a call of the BIOS video service (int 10h), which then
+//                 goes on to the BIOS
 //   X<status>     the end (4Ch)
 //   G             a general-protection or stack fault: an offset past a
 //                 segment's limit
@@ -98,6 +100,10 @@ start_program:
         movw    $0, 0x0C * 4 + 2
         movw    $fault, 0x0D * 4
         movw    $0, 0x0D * 4 + 2
+        movl    0x10 * 4, %eax
+        movl    %eax, bios_video
+        movw    $video, 0x10 * 4
+        movw    $0, 0x10 * 4 + 2
         movw    $0x1000, %ax
         movw    %ax, %ds
         movw    $0x20CD, 0              // the PSP: INT 20h at its start,
@@ -234,6 +240,20 @@ fault:
         movb    $'G', %al
         outb    %al, $0xE9
         jmp     halt
+
+video:
+        pushw   %ax
+        movb    $'V', %al
+        outb    %al, $0xE9
+        movb    %ah, %al
+        call    hex
+        popw    %ax
+        call    hex
+        pushw   %ax
+        movb    $'\n', %al
+        outb    %al, $0xE9
+        popw    %ax
+        ljmp    *%cs:bios_video
 
 dos:
         sti
@@ -462,6 +482,8 @@ position:
         .long   0
 count:
         .word   0
+bios_video:
+        .long   0
         .p2align 2
 bases:
         .long   0x20000, 0x40000

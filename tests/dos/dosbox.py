@@ -155,30 +155,40 @@ class Dosbox:
 
     def key(self, name):
         """Types one key (an X keysym name, or a combination such as
-        ctrl+F5) into DOSBox's window."""
+        ctrl+F5) into DOSBox's window: pressed and released in one go, for
+        a key held longer (a loaded machine may hold it between the two)
+        repeats on the emulated keyboard, as a PC's does."""
         self._xdotool("windowfocus", "--sync", self.window)
-        self._xdotool("key", "--delay", "50", name)
+        self._xdotool("key", "--delay", "0", name)
 
     def capture(self):
-        """A screenshot of the emulated screen, once DOSBox has written it
-        in full. Ctrl+F5 is typed again where DOSBox has not answered within
-        a second (at its start, its window shows before it reads keys); a
-        screenshot of such a second request may be the next call's, which
-        is never older than this one's request."""
+        """A screenshot of the emulated screen taken after this call began,
+        once DOSBox has written it in full. Ctrl+F5 is typed again where
+        DOSBox has not answered within a second (at its start, its window
+        shows before it reads keys); of the screenshots written since the
+        call began, the last is taken. DOSBox names them after the program
+        running, so their names do not tell their order."""
+        began = time.time_ns()
         deadline = time.monotonic() + PATIENCE
         while time.monotonic() < deadline:
             self.key("ctrl+F5")
             asked = time.monotonic()
             while time.monotonic() < asked + 1.0:
-                new = sorted(set(os.listdir(self.captures)) - self.seen)
-                if new:
-                    path = os.path.join(self.captures, new[0])
+                fresh = []
+                for name in set(os.listdir(self.captures)) - self.seen:
+                    written = os.stat(os.path.join(self.captures, name)).st_mtime_ns
+                    if written < began:
+                        self.seen.add(name)
+                    else:
+                        fresh.append((written, name))
+                if fresh:
+                    name = max(fresh)[1]
                     try:
-                        screen = Screen(path)
+                        screen = Screen(os.path.join(self.captures, name))
                     except (OSError, SyntaxError, ValueError):
                         time.sleep(0.02)
                         continue
-                    self.seen.add(new[0])
+                    self.seen.update(name for _, name in fresh)
                     return screen
                 if self.process.poll() is not None:
                     raise RuntimeError("DOSBox ended before its screenshot")
@@ -196,15 +206,6 @@ class Dosbox:
                 return screen
             if time.monotonic() > deadline:
                 raise AssertionError(f"{label}: " + "; ".join(wrong))
-
-    def wait_for_text_mode(self, label):
-        deadline = time.monotonic() + PATIENCE
-        while True:
-            screen = self.capture()
-            if not screen.graphics:
-                return screen
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{label}: the screen stayed in graphics mode")
 
     def wait_for_end(self):
         try:
@@ -229,10 +230,16 @@ class Case:
 
 def run_cases(cases):
     """Runs DIAPO.COM once per case, one case after the other in one DOSBox
-    (its start is the slow part), with DOS's PAUSE after each: each run's
-    screens, each waited for and ended by its key, then the text screen that
-    PAUSE keeps, left with a key. Each case's `output` gets the bytes that
-    DIAPO.COM wrote to its standard output."""
+    (its start is the slow part): each screen waited for and ended by its
+    key, typed only once the show is on that screen, so that its key wait
+    takes it. Between two runs nothing waits for a key; each screen must
+    therefore differ from the one before it, or one could be taken for the
+    other. Each case's `output` gets the bytes that DIAPO.COM wrote to its
+    standard output."""
+    screens = [screen[:2] for case in cases for screen in case.screens]
+    for before, after in zip(screens, screens[1:]):
+        if before == after:
+            raise ValueError("two screens in a row are the same: one could be taken for the other")
     drive = tempfile.mkdtemp(prefix="dos-drive-")
     try:
         shutil.copy(DIAPO_COM, os.path.join(drive, "DIAPO.COM"))
@@ -242,7 +249,7 @@ def run_cases(cases):
             os.mkdir(os.path.join(drive, folder))
             for name, write in case.files.items():
                 write(os.path.join(drive, folder, name))
-            lines += [f"CD \\{folder}", "\\DIAPO.COM > OUT.TXT", "PAUSE"]
+            lines += [f"CD \\{folder}", "\\DIAPO.COM > OUT.TXT"]
         with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
             f.write("\r\n".join(lines).encode() + b"\r\n")
         with Dosbox(drive, ["CALL RUN.BAT"]) as dosbox:
@@ -250,8 +257,6 @@ def run_cases(cases):
                 for number, (indexes, dac, key) in enumerate(case.screens):
                     dosbox.wait_for(indexes, dac, f"{case.label}, screen {number + 1}")
                     dosbox.key(key)
-                dosbox.wait_for_text_mode(f"{case.label}, at its end")
-                dosbox.key("space")
             dosbox.wait_for_end()
         for number, case in enumerate(cases):
             with open(os.path.join(drive, f"CASE{number:02}", "OUT.TXT"), "rb") as f:

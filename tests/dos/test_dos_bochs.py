@@ -125,7 +125,7 @@ class Bochs:
         found = []
         for line in lines:
             line = line.strip()
-            if line[:1] in (b"W", b"S", b"X", b"G", b"U") and all(c in b"0123456789ABCDEF" for c in line[1:]):
+            if line[:1] in (b"W", b"S", b"V", b"X", b"G", b"U") and all(c in b"0123456789ABCDEF" for c in line[1:]):
                 found.append((chr(line[0]), bytes.fromhex(line[1:].decode())))
         return found
 
@@ -165,14 +165,20 @@ class UnrealMode(unittest.TestCase):
                 bmp = f.read()
         with open(DIAPO_COM, "rb") as f:
             program = f.read()
-        records = self.boot(program, pcx, bmp)
-        self.assertEqual([kind for kind, _ in records], ["S", "S", "W", "X"], "key waits, output, end")
-        for number, (expected, (_, got)) in enumerate(zip(screens, records)):
+        # The BIOS's mode switch calls its own video service too: only the
+        # first call of each run of them is the show's.
+        booted = self.boot(program, pcx, bmp)
+        records = [r for i, r in enumerate(booted) if r[0] != "V" or i == 0 or booted[i - 1][0] != "V"]
+        # Graphics mode, the two key waits, text mode, then the signature.
+        self.assertEqual([kind for kind, _ in records], ["V", "S", "S", "V", "W", "X"], records)
+        self.assertEqual(records[0][1], b"\x00\x13")
+        self.assertEqual(records[3][1], b"\x00\x03")
+        for number, (expected, (_, got)) in enumerate(zip(screens, records[1:3])):
             self.assertEqual(got[:768], expected[:768], f"screen {number + 1}: DAC")
             wrong = sum(a != b for a, b in zip(got[768:], expected[768:]))
             self.assertEqual(wrong, 0, f"screen {number + 1}: {wrong} of 64000 pixels differ")
-        self.assertEqual(records[2][1], b"\x01" + SIGNATURE, "the signature, on standard output")
-        self.assertEqual(records[3][1], b"\x00")
+        self.assertEqual(records[4][1], b"\x01" + SIGNATURE, "the signature, on standard output")
+        self.assertEqual(records[5][1], b"\x00")
 
 
 class VirtualMode(unittest.TestCase):

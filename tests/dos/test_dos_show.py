@@ -73,12 +73,13 @@ class Show(unittest.TestCase):
     def test_missing_pictures(self):
         first = screen_of(self.first)
         cases = [
-            Case("no babylon5.pcx", {BMP: self.files[BMP]}, []),
             Case("no nuages.bmp", {PCX: self.files[PCX]}, [(*first, "space")]),
+            # No key wait: the show ends at once, and so does DOSBox.
+            Case("no babylon5.pcx", {BMP: self.files[BMP]}, []),
         ]
         run_cases(cases)
-        self.assertEqual(cases[0].output, b"ERREUR: incapable de charger babylon5.pcx!")
-        self.assertEqual(cases[1].output, b"ERREUR: incapable de charger nuages.bmp!")
+        self.assertEqual(cases[0].output, b"ERREUR: incapable de charger nuages.bmp!")
+        self.assertEqual(cases[1].output, b"ERREUR: incapable de charger babylon5.pcx!")
 
 
 if __name__ == "__main__":
