@@ -9,6 +9,7 @@
 //                 bytes of display memory; the key given is a space
 //   V<ah><al>     a call of the BIOS video service (int 10h), which then
 //                 goes on to the BIOS
+//   v             its return (the BIOS calls its own service meanwhile)
 //   X<status>     the end (4Ch)
 //   G             a general-protection or stack fault: an offset past a
 //                 segment's limit
@@ -253,7 +254,15 @@ video:
         movb    $'\n', %al
         outb    %al, $0xE9
         popw    %ax
-        ljmp    *%cs:bios_video
+        pushfw
+        lcall   *%cs:bios_video
+        pushw   %ax
+        movb    $'v', %al
+        outb    %al, $0xE9
+        movb    $'\n', %al
+        outb    %al, $0xE9
+        popw    %ax
+        iret
 
 dos:
         sti

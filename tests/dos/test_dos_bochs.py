@@ -61,7 +61,7 @@ class Bochs:
     """Boots `program` with two picture files from a floppy, and gives the
     records of bochs_dos.S, up to the program's end, as (kind, bytes)."""
 
-    def __init__(self, program, first, second, virtual_8086=False):
+    def __init__(self, program, first, second, virtual_8086=False, missing=None):
         self.folder = tempfile.mkdtemp(prefix="bochs-")
         objects = os.path.join(self.folder, "dos.o")
         boot = os.path.join(self.folder, "dos.bin")
@@ -75,6 +75,9 @@ class Bochs:
         for i, data in enumerate((program, first, second)):
             dos[lengths + 2 * i:lengths + 2 * i + 2] = sectors(data).to_bytes(2, "little")
         dos[lengths + 6:lengths + 8] = int(virtual_8086).to_bytes(2, "little")
+        if missing is not None:
+            # A name no file has: the first byte of its entry cleared.
+            dos[dos.index(missing.encode() + b"\0")] = 0
         dos[lengths + 8:lengths + 12] = len(first).to_bytes(4, "little")
         dos[lengths + 12:lengths + 16] = len(second).to_bytes(4, "little")
         image = bytes(dos) + padded(program) + padded(first) + padded(second)
@@ -125,7 +128,7 @@ class Bochs:
         found = []
         for line in lines:
             line = line.strip()
-            if line[:1] in (b"W", b"S", b"V", b"X", b"G", b"U") and all(c in b"0123456789ABCDEF" for c in line[1:]):
+            if line[:1] in (b"W", b"S", b"V", b"v", b"X", b"G", b"U") and all(c in b"0123456789ABCDEF" for c in line[1:]):
                 found.append((chr(line[0]), bytes.fromhex(line[1:].decode())))
         return found
 
@@ -141,19 +144,27 @@ def linux_screen(path):
 
 class UnrealMode(unittest.TestCase):
 
-    def boot(self, program, first, second, virtual_8086=False):
-        bochs = Bochs(program, first, second, virtual_8086)
+    def boot(self, program, first, second, virtual_8086=False, missing=None):
+        """The records, with the show's own video calls only: not the calls
+        that the BIOS makes of its service meanwhile, nor their ends."""
+        bochs = Bochs(program, first, second, virtual_8086, missing)
         try:
-            return bochs.run()
+            booted = bochs.run()
         finally:
             bochs.close()
+        records, depth = [], 0
+        for record in booted:
+            if record[0] == "v":
+                depth -= 1
+                continue
+            if record[0] != "V" or depth == 0:
+                records.append(record)
+            depth += record[0] == "V"
+        return records
 
-    def test_bochs_enforces_the_limit(self):
-        # Otherwise the show below would prove nothing of unreal mode.
-        records = self.boot(PAST_THE_LIMIT, b"", b"")
-        self.assertEqual(records[-1][0], "G", records)
-
-    def test_show(self):
+    def pictures(self):
+        """Two pictures of the test's own, as files, and the screens that
+        the Linux loaders make of them."""
         with tempfile.TemporaryDirectory() as folder:
             first, second = os.path.join(folder, "babylon5.pcx"), os.path.join(folder, "nuages.bmp")
             picture(3).save(first, "PCX")
@@ -163,12 +174,18 @@ class UnrealMode(unittest.TestCase):
                 pcx = f.read()
             with open(second, "rb") as f:
                 bmp = f.read()
+        return pcx, bmp, screens
+
+    def test_bochs_enforces_the_limit(self):
+        # Otherwise the show below would prove nothing of unreal mode.
+        records = self.boot(PAST_THE_LIMIT, b"", b"")
+        self.assertEqual(records[-1][0], "G", records)
+
+    def test_show(self):
+        pcx, bmp, screens = self.pictures()
         with open(DIAPO_COM, "rb") as f:
             program = f.read()
-        # The BIOS's mode switch calls its own video service too: only the
-        # first call of each run of them is the show's.
-        booted = self.boot(program, pcx, bmp)
-        records = [r for i, r in enumerate(booted) if r[0] != "V" or i == 0 or booted[i - 1][0] != "V"]
+        records = self.boot(program, pcx, bmp)
         # Graphics mode, the two key waits, text mode, then the signature.
         self.assertEqual([kind for kind, _ in records], ["V", "S", "S", "V", "W", "X"], records)
         self.assertEqual(records[0][1], b"\x00\x13")
@@ -179,6 +196,19 @@ class UnrealMode(unittest.TestCase):
             self.assertEqual(wrong, 0, f"screen {number + 1}: {wrong} of 64000 pixels differ")
         self.assertEqual(records[4][1], b"\x01" + SIGNATURE, "the signature, on standard output")
         self.assertEqual(records[5][1], b"\x00")
+
+    def test_missing_pictures(self):
+        # Text mode before the message, and no key wait without the first.
+        pcx, bmp, screens = self.pictures()
+        with open(DIAPO_COM, "rb") as f:
+            program = f.read()
+        for name, expected in (
+                ("babylon5.pcx", [("V", b"\x00\x13"), ("V", b"\x00\x03")]),
+                ("nuages.bmp", [("V", b"\x00\x13"), ("S", screens[0]), ("V", b"\x00\x03")])):
+            with self.subTest(name):
+                records = self.boot(program, pcx, bmp, missing=name)
+                message = f"ERREUR: incapable de charger {name}!".encode()
+                self.assertEqual(records, expected + [("W", b"\x01" + message), ("X", b"\x00")])
 
 
 class VirtualMode(unittest.TestCase):
