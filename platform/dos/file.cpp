@@ -21,12 +21,12 @@ FILE *dos_fopen(const char *name, const char *mode)
     return fopen(name, mode);
 }
 
-// Any mode opens the file for reading: the show reads, in binary, as DOS
-// files are anyway.
-extern "C" FILE *fopen(const char *name, const char *)
+// For reading only, and in binary whatever the mode says: files are read
+// byte for byte.
+extern "C" FILE *fopen(const char *name, const char *mode)
 {
     uint16_t handle;
-    if (in_use || !dos::open_file(name, handle))
+    if (mode[0] != 'r' || in_use || !dos::open_file(name, handle))
         return NULL;
     in_use = true;
     the_file = FILE{handle, buffer, buffer, 0, false};
