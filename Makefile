@@ -19,6 +19,11 @@ DEB_BUILD := build-deb
 DEB_PACKAGES := $(RUN_PACKAGES) dpkg-dev debhelper
 DEB_TEST_PACKAGES := $(DEB_PACKAGES) lintian devscripts man-db groff-base apt
 TEST_PACKAGES += $(DEB_TEST_PACKAGES)
+# DIAPO.COM: clang's 16-bit code, linked by ld.lld; run and checked in
+# DOSBox, its start-up in Bochs.
+DOS_PACKAGES := cmake make clang lld llvm
+DOS_TEST_PACKAGES := $(DOS_PACKAGES) dosbox xdotool xvfb xauth bochs bochs-x bochsbios vgabios python3-pil
+TEST_PACKAGES += $(DOS_TEST_PACKAGES)
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	sway grim \
@@ -75,5 +80,15 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# make dos: DIAPO.COM for the real PC under DOS, in a build folder and a
+# CMake configuration of its own.
+DOS_BUILD := build-dos
+.PHONY: dos
+dos:
+	@tools/install-packages $(DOS_PACKAGES)
+	cmake -S . -B $(DOS_BUILD) -DCMAKE_TOOLCHAIN_FILE=platform/dos/toolchain.cmake >/dev/null
+	cmake --build $(DOS_BUILD)
+	@ls -l $(DOS_BUILD)/DIAPO.COM
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(DOS_BUILD)

@@ -63,8 +63,9 @@ def bmp_screen(data, label):
     return screen(palette, indices, label)
 
 
-def png_of(path):
-    with Image.open(path) as image:
+def png_of_picture(content):
+    """The picture of the file `content` as a PNG file."""
+    with Image.open(io.BytesIO(content)) as image:
         output = io.BytesIO()
         image.save(output, "PNG")
         return output.getvalue()
@@ -84,6 +85,54 @@ def last_run_code_before(data, limit):
     return found
 
 
+def write_picture(folder, name, content):
+    """`content` is bytes, or (head, size, tail): a sparse file of `size`
+    bytes holding `head` at its start and `tail` at its end. Gives what the
+    loaders can read of it."""
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        if isinstance(content, bytes):
+            f.write(content)
+            return content
+        head, size, tail = content
+        f.write(head)
+        f.seek(size - len(tail))
+        f.write(tail)
+    # What the loaders see of the hole is zeros; only the parts that they
+    # read matter to the oracle, and they never read far into the hole.
+    return head + bytes(64 * 1024) + tail
+
+
+def bad_first_pictures(pcx):
+    """(label, content) for write_picture: damaged forms of the PCX file
+    `pcx`, and a file of another kind."""
+    pixels_end = len(pcx) - 769  # the marker 0x0C, then the colour table
+    run_code = last_run_code_before(pcx, 5000)
+    return [
+        ("empty file", b""),
+        ("one byte", b"\x0a"),
+        ("shorter than its header", pcx[:100]),
+        ("shorter than a colour table", pcx[:700]),
+        ("ending on a run code without its value", pcx[:run_code + 1]),
+        ("coded pixels all runs of zero", pcx[:128] + b"\xc0" * 300000 + pcx[-768:]),
+        ("1 GiB, mostly a hole", (pcx[:pixels_end], GIBIBYTE, pcx[-768:])),
+        ("a PNG picture", png_of_picture(pcx)),
+    ]
+
+
+def bad_second_pictures(bmp):
+    """The same for the BMP file `bmp`."""
+    return [
+        ("empty file", b""),
+        ("one byte", b"\x0a"),
+        ("shorter than its headers", bmp[:40]),
+        ("shorter than its colour table", bmp[:1000]),
+        ("rows missing", bmp[:1078 + 150 * SCREEN_WIDTH + 100]),
+        ("1 GiB, mostly a hole", (bmp, GIBIBYTE, b"\xff")),
+        ("a PNG picture", png_of_picture(bmp)),
+    ]
+
+
 class BadPictures(xshow.ServerTestCase):
 
     @classmethod
@@ -94,26 +143,10 @@ class BadPictures(xshow.ServerTestCase):
         with open(os.path.join(xshow.SAMPLES, BMP), "rb") as f:
             cls.bmp_bytes = f.read()
 
-    def write(self, folder, name, content):
-        """`content` is bytes, or (head, size, tail): a sparse file of `size`
-        bytes holding `head` at its start and `tail` at its end."""
-        path = os.path.join(folder, name)
-        with open(path, "wb") as f:
-            if isinstance(content, bytes):
-                f.write(content)
-                return content
-            head, size, tail = content
-            f.write(head)
-            f.seek(size - len(tail))
-            f.write(tail)
-        # What the loaders see of the hole is zeros; only the parts that they
-        # read matter to the oracle, and they never read far into the hole.
-        return head + bytes(64 * 1024) + tail
-
     def run_show(self, pcx, bmp, label):
         folder = self.folder({})
-        first = pcx_screen(self.write(folder, PCX, pcx), f"{label} as babylon5.pcx")
-        second = bmp_screen(self.write(folder, BMP, bmp), f"{label} as nuages.bmp")
+        first = pcx_screen(write_picture(folder, PCX, pcx), f"{label} as babylon5.pcx")
+        second = bmp_screen(write_picture(folder, BMP, bmp), f"{label} as nuages.bmp")
         show = self.show(folder)
         show.wait_for(self.server.expect(first), timeout=USUAL_TIME)
         show.holds(self.server.expect(first), 0.2)
@@ -123,35 +156,12 @@ class BadPictures(xshow.ServerTestCase):
         self.assertSignature(show)
 
     def test_bad_first_picture(self):
-        pcx = self.pcx_bytes
-        pixels_end = len(pcx) - 769  # the marker 0x0C, then the colour table
-        run_code = last_run_code_before(pcx, 5000)
-        cases = [
-            ("empty file", b""),
-            ("one byte", b"\x0a"),
-            ("shorter than its header", pcx[:100]),
-            ("shorter than a colour table", pcx[:700]),
-            ("ending on a run code without its value", pcx[:run_code + 1]),
-            ("coded pixels all runs of zero", pcx[:128] + b"\xc0" * 300000 + pcx[-768:]),
-            ("1 GiB, mostly a hole", (pcx[:pixels_end], GIBIBYTE, pcx[-768:])),
-            ("a PNG picture", png_of(os.path.join(xshow.SAMPLES, PCX))),
-        ]
-        for label, content in cases:
+        for label, content in bad_first_pictures(self.pcx_bytes):
             with self.subTest(label):
                 self.run_show(content, self.bmp_bytes, label)
 
     def test_bad_second_picture(self):
-        bmp = self.bmp_bytes
-        cases = [
-            ("empty file", b""),
-            ("one byte", b"\x0a"),
-            ("shorter than its headers", bmp[:40]),
-            ("shorter than its colour table", bmp[:1000]),
-            ("rows missing", bmp[:1078 + 150 * SCREEN_WIDTH + 100]),
-            ("1 GiB, mostly a hole", (bmp, GIBIBYTE, b"\xff")),
-            ("a PNG picture", png_of(os.path.join(xshow.SAMPLES, BMP))),
-        ]
-        for label, content in cases:
+        for label, content in bad_second_pictures(self.bmp_bytes):
             with self.subTest(label):
                 self.run_show(self.pcx_bytes, content, label)
 
