@@ -295,5 +295,54 @@ class PixelSizeThatCannotBeRight(unittest.TestCase):
                 self.assertEqual(ptyshow.image_starts(show.output()), [])
 
 
+
+def peak_memory(program):
+    """The most memory the process has had, in MiB."""
+    with open(f"/proc/{program}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return None
+
+
+class HugeTerminals(unittest.TestCase):
+    """Terminals that claim sizes no screen has: the show draws what it
+    can, and both keys still work."""
+
+    def test_any_claimed_size(self):
+        xshow.check_environment()
+        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        self.addCleanup(shutil.rmtree, folder, True)
+        # (TERM, cells and pixels, what the picture is drawn with)
+        cases = [("xterm-256color", (10000, 10000, 0, 0), "half blocks"),
+                 ("xterm-256color", (65535, 65535, 0, 0), "half blocks"),
+                 ("xterm-kitty", (80, 24, 65535, 65535), "kitty"),
+                 ("xterm-kitty", (65535, 65535, 65535, 65535), "kitty"),
+                 ("mlterm", (1000, 300, 10000, 6000), "sixels"),
+                 ("mlterm", (80, 24, 65535, 65535), "half blocks")]
+        for term, size, drawn in cases:
+            with self.subTest(term=term, size=size):
+                show = ptyshow.PtyShow(folder, term, *size)
+                self.addCleanup(show.close)
+                if drawn == "half blocks":
+                    deadline = time.monotonic() + ptyshow.PATIENCE
+                    while tshow.UPPER_HALF.encode() not in show.output() and \
+                            tshow.LOWER_HALF.encode() not in show.output():
+                        self.assertIsNone(show.process.poll(), show.output()[-200:])
+                        self.assertLess(time.monotonic(), deadline, "no half blocks")
+                        time.sleep(0.05)
+                else:
+                    self.assertEqual(show.image(1).kind, drawn)
+                show.type(b" ")
+                if drawn != "half blocks":
+                    self.assertEqual(show.image(2).kind, drawn)
+                print(f"\n{term} {size}: peak memory {peak_memory(show.process.pid):.1f} MiB",
+                      end=" ", flush=True)
+                show.type(b" ")
+                status, errors, settings = show.finish()
+                self.assertEqual((status, errors), (0, b""))
+                self.assertEqual(settings, show.settings_before)
+
+
 if __name__ == "__main__":
     unittest.main()
