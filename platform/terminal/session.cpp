@@ -31,6 +31,10 @@ constexpr std::array fatal_signals{SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT
                                    SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGVTALRM,
                                    SIGXCPU, SIGXFSZ, SIGPROF,   SIGIO,   SIGPWR,  SIGSTKFLT};
 
+// The crash handlers run on a stack of their own: a crash may be the
+// show's stack running out, where no handler could run.
+alignas(16) std::array<char, 64 * 1024> handler_stack;
+
 std::vector<int> real_time_signals()
 {
     std::vector<int> signals;
@@ -86,13 +90,24 @@ std::unique_ptr<Session> Session::open(int input, int output)
 }
 
 Session::Session(int input, int output)
-    : input_(input), output_(output), fatal_handlers_(fatal_signals, on_fatal_signal, SA_RESETHAND),
-      real_time_handlers_(real_time_signals(), on_fatal_signal, SA_RESETHAND)
+    : input_(input), output_(output), fatal_handlers_(fatal_signals, on_fatal_signal, SA_RESETHAND | SA_ONSTACK),
+      real_time_handlers_(real_time_signals(), on_fatal_signal, SA_RESETHAND | SA_ONSTACK)
 {
 }
 
-// The previous handlers of the fatal signals come back after this.
+// The previous handlers of the fatal signals come back after this, then
+// the previous stack for handlers.
 Session::~Session() { give_terminal_back(); }
+
+HandlerStack::HandlerStack()
+{
+    stack_t stack{};
+    stack.ss_sp = handler_stack.data();
+    stack.ss_size = handler_stack.size();
+    sigaltstack(&stack, &previous_);
+}
+
+HandlerStack::~HandlerStack() { sigaltstack(&previous_, nullptr); }
 
 void Session::take() const
 {

@@ -6,12 +6,26 @@
 #ifndef PLATFORM_TERMINAL_SESSION_H
 #define PLATFORM_TERMINAL_SESSION_H
 
+#include <csignal>
 #include <memory>
 #include <string_view>
 
 #include "platform/pc/signal_wait.h"
 
 namespace pc::terminal {
+
+// Signal handlers marked SA_ONSTACK run on a stack of their own in this
+// thread while it lives; the previous one is back after it.
+class HandlerStack {
+public:
+    HandlerStack();
+    HandlerStack(const HandlerStack &) = delete;
+    HandlerStack &operator=(const HandlerStack &) = delete;
+    ~HandlerStack();
+
+private:
+    stack_t previous_{};
+};
 
 class Session {
 public:
@@ -38,7 +52,9 @@ private:
     int input_;
     int output_;
     // The signals that end the process where they strike, with no way back
-    // to the show's own ending: the terminal is given back first.
+    // to the show's own ending: the terminal is given back first, on a
+    // stack of its own (the crash may be the stack's overflow).
+    HandlerStack handler_stack_;
     SignalHandlers fatal_handlers_;
     SignalHandlers real_time_handlers_;
 };
