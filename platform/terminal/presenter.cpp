@@ -3,12 +3,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/pc/ending_signals.h"
 #include "platform/pc/environment.h"
+#include "platform/pc/job_control.h"
 #include "platform/pc/video_mode.h"
 
 extern char **environ;
@@ -25,33 +25,8 @@ void on_size_signal(int) { size_changed = 1; }
 void on_stop_signal(int) { stop_requested = 1; }
 void on_continue_signal(int) { continued = 1; }
 
-// Stops the show's whole job (its process group: a script that started it
-// too, so that the shell sees the job stopped), as SIGTSTP's default would
-// stop the process. Where nothing would start it again (a process group
-// that no shell with job control looks after), the kernel does not stop it.
-void stop_here()
-{
-    struct sigaction action{};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous{};
-    sigaction(SIGTSTP, &action, &previous);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    kill(0, SIGTSTP);
-    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr); // stopped here, until SIGCONT
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    sigaction(SIGTSTP, &previous, nullptr);
-    // The SIGCONT that went on from the stop: the caller takes the
-    // terminal again anyway.
-    sigset_t cont;
-    sigemptyset(&cont);
-    sigaddset(&cont, SIGCONT);
-    const timespec now{0, 0};
-    while (sigtimedwait(&cont, nullptr, &now) == SIGCONT) {
-    }
-}
+// Tries to stop the show in the background, 50 ms apart, before it gives up.
+constexpr int most_unstopped = 20;
 
 } // namespace
 
@@ -115,11 +90,30 @@ int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)
     if (stop_requested != 0) {
         stop_requested = 0;
         session_->give_back();
-        stop_here();
+        stop_job(SIGTSTP);
         continued = 1;
     }
     if (continued != 0) {
         continued = 0;
+        // Continued in the background (bg): as a job that needs its
+        // terminal, stopped again until it is the foreground job, or
+        // asked to end meanwhile.
+        int unstopped = 0;
+        while (ownership(session_->input(), session_->output()) != Ownership::foreground) {
+            session_->give_back();
+            if (end_requested())
+                return ready;
+            if (stop_job(SIGTTOU)) {
+                unstopped = 0;
+                continue;
+            }
+            // Nothing stopped the show: a job that no shell looks after any
+            // more, or a SIGCONT that came first. A while tells them apart.
+            if (++unstopped > most_unstopped)
+                fail_show("le diaporama est en arrière-plan dans son terminal");
+            const timespec pause{0, 50'000'000};
+            signals_.poll({}, &pause);
+        }
         session_->take();
         present(true);
     } else if (size_changed != 0) {

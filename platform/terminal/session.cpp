@@ -76,6 +76,15 @@ void on_fatal_signal(int number)
 
 } // namespace
 
+Ownership ownership(int input, int output)
+{
+    const pid_t keys = tcgetpgrp(input);
+    const pid_t screen = tcgetpgrp(output);
+    if (keys < 0 || screen < 0)
+        return Ownership::not_controlling;
+    return keys == getpgrp() && screen == keys ? Ownership::foreground : Ownership::background;
+}
+
 std::unique_ptr<Session> Session::open(int input, int output)
 {
     termios modes{};

@@ -27,6 +27,11 @@ private:
     stack_t previous_{};
 };
 
+// Whether the terminal of `input` and `output` is the process's
+// controlling terminal, and the process is in its foreground job.
+enum class Ownership { not_controlling, background, foreground };
+Ownership ownership(int input, int output);
+
 class Session {
 public:
     // Nothing when `input` is no terminal whose modes can be set.

@@ -34,6 +34,16 @@ def terminal_settings(device):
         os.close(fd)
 
 
+def process_state(program):
+    """R, S, T, Z (ended, its parent not told yet)...; None once it is
+    gone."""
+    try:
+        with open(f"/proc/{program}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
 def eventually(condition, what, timeout=tshow.PATIENCE):
     deadline = time.monotonic() + timeout
     while not condition():
@@ -76,6 +86,15 @@ class WaysOut(tshow.TmuxTestCase):
                 text = self.assertGivenBack(show, status)
                 if status == 0:
                     self.assertEqual(text.strip(), "")
+
+    def test_not_the_controlling_terminal(self):
+        # In a session of its own, the show's terminal is someone else's:
+        # the shell's in the pane still reads it. The show leaves it alone.
+        show = self.show(wrapper="setsid -w ", errors_to_file=True)
+        self.assertEqual(self.assertGivenBack(show, 1).strip(), "")
+        errors = show.note("errors", strip=False)
+        self.assertEqual(errors.count(b"\n"), 1, errors)
+        self.assertTrue(errors.startswith(b"diaporama: "), errors)
 
     def test_a_stack_that_runs_out(self):
         # The loaders keep their buffer on the stack: under a small limit
@@ -149,8 +168,7 @@ class WaysOut(tshow.TmuxTestCase):
         show.wait_for(self.expect(self.pcx, show))
         program = show.program()
         os.kill(program, signal.SIGSTOP)
-        eventually(lambda: open(f"/proc/{program}/stat").read().rsplit(")", 1)[1].split()[0] == "T",
-                   "stopped")
+        eventually(lambda: process_state(program) == "T", "stopped")
         with open(show.tty(), "w") as terminal:
             terminal.write("\033[2J")
         eventually(lambda: self.expect(self.pcx, show).differences(tshow.parse_screen(show.capture())),
@@ -212,7 +230,9 @@ class StoppedByJobControl(tshow.TmuxTestCase):
     brings it back: Ctrl-Z is a character in the show, so the stop comes
     from kill, as from another terminal."""
 
-    def start(self, shell):
+    def start(self, shell, background=False, tostop=False):
+        """The show as a job of `shell`, in the foreground or not; with
+        `tostop`, the terminal stops background jobs that write to it."""
         folder = self.folder()
         notes = tempfile.mkdtemp(prefix="diaporama-notes-", dir=self.tmux.folder)
         pane = self.tmux.run("new-window", "-d", "-P", "-F", "#{pane_id}", "-c", folder,
@@ -226,10 +246,11 @@ class StoppedByJobControl(tshow.TmuxTestCase):
         eventually(lambda: show.text().strip().endswith("$"), "a prompt")
         # One job: the shell that notes the settings and the status, and
         # the show in it, stopped together.
-        command = ("sh -c '"
+        command = ("stty tostop; " if tostop else "") + (
+                   "sh -c '"
                    f"stty -g > {notes}/before; COLORTERM=truecolor {xshow.PROGRAM}; "
                    f"echo $? > {notes}/status.new; stty -g > {notes}/after; "
-                   f"mv {notes}/status.new {notes}/status'")
+                   f"mv {notes}/status.new {notes}/status'") + (" &" if background else "")
         show.keys("-l", command)
         show.keys("Enter")
         return show
@@ -278,6 +299,72 @@ class StoppedByJobControl(tshow.TmuxTestCase):
                     show.keys("Space")
                     show.wait_for(self.expect(self.bmp, show))
                     show.keys("Space")
+                    status, before, after = show.finish()
+                    self.assertEqual((status, after), (0, before))
+                    self.assertEqual(show.pane_state(), (False, True))
+
+    def test_started_in_the_background(self):
+        # A background job has no terminal to take: one line, status 1.
+        # Where the terminal stops background writers, the line stops the
+        # job; an ending signal and SIGCONT end it then, quietly.
+        for shell in SHELLS:
+            for tostop in (False, True):
+                with self.subTest(shell=shell, tostop=tostop):
+                    show = self.start(shell, background=True, tostop=tostop)
+                    if tostop:
+                        program = self.program_of_job(show)
+                        eventually(lambda: process_state(program) == "T", "stopped")
+                        os.kill(program, signal.SIGTERM)
+                        os.kill(program, signal.SIGCONT)
+                        eventually(lambda: process_state(program) in (None, "Z"), "ended")
+                        show.keys("-l", "fg")  # for the job's sh, stopped too
+                        show.keys("C-j")
+                    status, before, after = show.finish()
+                    self.assertEqual(status, 0 if tostop else 1)
+                    if shell == "bash" and tostop:
+                        # Noted while bash's line editing had the terminal,
+                        # and after fg gave it back as bash keeps it for a
+                        # job: neither is the show's.
+                        self.assertTrue(int(after.split(":")[3], 16) & termios.ICANON, after)
+                    else:
+                        self.assertEqual(after, before)
+                    self.assertEqual(show.pane_state(), (False, True))
+                    lines = [line for line in show.text().split("\n") if "diaporama: " in line]
+                    self.assertEqual(len(lines), 0 if tostop else 1, show.text())
+
+    def test_continued_in_the_background(self):
+        # kill -TSTP, then bg: the show has no terminal there, and stops
+        # again until fg brings it back, or until an ending signal and
+        # SIGCONT end it.
+        for shell in SHELLS:
+            for then in ("fg", "SIGTERM"):
+                with self.subTest(shell=shell, then=then):
+                    show = self.start(shell)
+                    show.wait_for(self.expect(self.pcx, show))
+                    program = self.program_of_job(show)
+                    os.kill(program, signal.SIGTSTP)
+                    eventually(lambda: show.pane_state() == (False, True), "the main screen with a cursor")
+                    eventually(lambda: show.text().rstrip().endswith("$"), "the prompt")
+                    prompts = show.text().count("$")
+                    show.keys("-l", "bg")
+                    show.keys("C-j")
+                    eventually(lambda: show.text().count("$") > prompts and
+                               show.text().rstrip().endswith("$"), "a prompt after bg")
+                    eventually(lambda: process_state(program) == "T", "the show stopped again")
+                    self.assertEqual(show.pane_state(), (False, True))
+                    if then == "SIGTERM":
+                        os.kill(program, signal.SIGTERM)
+                        os.kill(program, signal.SIGCONT)
+                        eventually(lambda: process_state(program) in (None, "Z"), "ended")
+                        show.keys("-l", "fg")
+                        show.keys("C-j")
+                    else:
+                        show.keys("-l", "fg")
+                        show.keys("C-j")
+                        show.wait_for(self.expect(self.pcx, show))
+                        show.keys("Space")
+                        show.wait_for(self.expect(self.bmp, show))
+                        show.keys("Space")
                     status, before, after = show.finish()
                     self.assertEqual((status, after), (0, before))
                     self.assertEqual(show.pane_state(), (False, True))
