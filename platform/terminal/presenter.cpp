@@ -95,25 +95,8 @@ int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)
     }
     if (continued != 0) {
         continued = 0;
-        // Continued in the background (bg): as a job that needs its
-        // terminal, stopped again until it is the foreground job, or
-        // asked to end meanwhile.
-        int unstopped = 0;
-        while (ownership(session_->input(), session_->output()) != Ownership::foreground) {
-            session_->give_back();
-            if (end_requested())
-                return ready;
-            if (stop_job(SIGTTOU)) {
-                unstopped = 0;
-                continue;
-            }
-            // Nothing stopped the show: a job that no shell looks after any
-            // more, or a SIGCONT that came first. A while tells them apart.
-            if (++unstopped > most_unstopped)
-                fail_show("le diaporama est en arrière-plan dans son terminal");
-            const timespec pause{0, 50'000'000};
-            signals_.poll({}, &pause);
-        }
+        if (!in_the_foreground())
+            return ready;
         session_->take();
         present(true);
     } else if (size_changed != 0) {
@@ -123,13 +106,47 @@ int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)
     return ready;
 }
 
+bool Presenter::in_the_foreground()
+{
+    int unstopped = 0;
+    for (;;) {
+        switch (ownership(session_->input(), session_->output())) {
+        case Ownership::foreground:
+            return true;
+        case Ownership::not_controlling:
+            // Hung up: its keys are gone, as if the user had closed it.
+            session_->give_back();
+            gone_ = true;
+            return false;
+        case Ownership::background:
+            break;
+        }
+        // Continued in the background (bg): as a job that needs its
+        // terminal, stopped again until it is the foreground job, or asked
+        // to end meanwhile.
+        session_->give_back();
+        if (end_requested())
+            return false;
+        if (stop_job(SIGTTOU)) {
+            unstopped = 0;
+            continue;
+        }
+        // Nothing stopped the show: a job that no shell looks after any
+        // more, or a SIGCONT that came first. A while tells them apart.
+        if (++unstopped > most_unstopped)
+            fail_show("le diaporama est en arrière-plan dans son terminal");
+        const timespec pause{0, 50'000'000};
+        signals_.poll({}, &pause);
+    }
+}
+
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 {
-    if (end_requested())
+    if (end_requested() || gone_)
         return std::nullopt;
     present(false);
     for (;;) {
-        if (end_requested())
+        if (end_requested() || gone_)
             return std::nullopt;
         if (!keys.empty())
             return keys.pop();
@@ -157,11 +174,16 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 bool Presenter::wait_readable(int fd)
 {
     for (;;) {
-        if (end_requested())
+        if (end_requested() || gone_)
             return false;
-        std::array<pollfd, 1> file{{{fd, POLLIN, 0}}};
-        if (wait(file, nullptr) > 0)
+        // The terminal watched too, only for its going: its keys stay
+        // for wait_keystroke.
+        std::array<pollfd, 2> file{{{fd, POLLIN, 0}, {session_->input(), 0, 0}}};
+        if (wait(file, nullptr) > 0) {
+            if ((file[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+                return false; // the terminal is gone: as if the user had closed it
             return true;
+        }
     }
 }
 

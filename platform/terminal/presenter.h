@@ -38,6 +38,10 @@ private:
     // taken again and redrawn on SIGCONT. ppoll's result; an error other
     // than a signal's ends the show with status 1.
     int wait(std::span<pollfd> descriptors, const timespec *timeout);
+    // After SIGCONT: true once the show is its terminal's foreground job
+    // again (stopped meanwhile, as a background job that needs it is);
+    // false when it is to end instead (asked to, or the terminal gone).
+    bool in_the_foreground();
 
     // SIGWINCH redraws; SIGTSTP (from kill or job control: Ctrl-Z is a
     // character here) stops the show with the terminal given back, and
@@ -48,6 +52,7 @@ private:
     Drawing drawing_;
     KeyDecoder decoder_;
     std::string shown_; // what the terminal shows now
+    bool gone_ = false;  // hung up under the show
 };
 
 } // namespace pc::terminal

@@ -442,5 +442,38 @@ class HugeTerminals(unittest.TestCase):
                 self.assertEqual(settings, show.settings_before)
 
 
+class TerminalGone(unittest.TestCase):
+    """The terminal's other side closed under the show, as when its
+    emulator quits: the show ends quietly, as on a hang-up, even started
+    with hang-ups ignored (nohup), and does not go on without it."""
+
+    def test_ends_when_the_terminal_goes(self):
+        xshow.check_environment()
+        for where in ("at a wait", "while the picture is opened"):
+            for ignored in (False, True):
+                with self.subTest(where=where, hang_ups_ignored=ignored):
+                    folder = xshow.picture_folder({PCX: PCX, BMP: BMP} if where == "at a wait"
+                                                  else {BMP: BMP})
+                    self.addCleanup(shutil.rmtree, folder, True)
+                    if where != "at a wait":
+                        os.mkfifo(os.path.join(folder, PCX))
+                    show = ptyshow.PtyShow(folder, "xterm-kitty", 100, 30, 1000, 600,
+                                           hang_ups_ignored=ignored)
+                    self.addCleanup(show.close)
+                    if where == "at a wait":
+                        show.image(1)
+                    else:
+                        eventually(lambda: b"\x1b[?1049h" in show.output(), "the terminal taken")
+                        time.sleep(0.2 * xshow.TIME_FACTOR)
+                        self.assertIsNone(show.process.poll())
+                    show.close_terminal()
+                    try:
+                        show.process.wait(xshow.ENDING * xshow.TIME_FACTOR)
+                    except subprocess.TimeoutExpired:
+                        self.fail(f"the show runs on without its terminal (state "
+                                  f"{process_state(show.process.pid)})")
+                    self.assertEqual((show.process.returncode, show.process.stderr.read()), (0, b""))
+
+
 if __name__ == "__main__":
     unittest.main()
