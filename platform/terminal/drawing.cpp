@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chafa.h>
 #include <string_view>
+#include <thread>
 
 #include "platform/pc/frame.h"
 
@@ -20,6 +21,8 @@ constexpr int symbol_cell_width = 8;
 constexpr int symbol_cell_height = 8;
 
 constexpr int sixel_band = 6;
+
+constexpr unsigned most_drawing_threads = 4;
 
 // Cells written one by one up to this many (a terminal of 1920 × 540).
 constexpr long long most_written_cells = 1LL << 20;
@@ -145,7 +148,7 @@ Area cell_area(const TerminalSize &size, PictureKind kind)
     const int cell_height = size.pixel_height / size.rows;
     if (kind == PictureKind::kitty)
         return area_within(above_last_row, most_picture_width, most_picture_height);
-    return area_within(above_last_row, most_picture_width / cell_width, most_picture_height / cell_height);
+    return area_within(above_last_row, most_sixel_width / cell_width, most_sixel_height / cell_height);
 }
 
 CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &area)
@@ -197,6 +200,10 @@ Drawing::Drawing(char **environment, Dithering dithering)
                  : ColourDepth::indexed_16),
       dithering_(dithering)
 {
+    // libchafa starts a thread a core unless told: beyond four, a picture
+    // drawn once is no sooner drawn (the bench's figures), only dearer.
+    const unsigned cores = std::thread::hardware_concurrency();
+    chafa_set_n_threads(static_cast<int>(std::clamp(cores, 1U, most_drawing_threads)));
 }
 
 Drawing::~Drawing() { chafa_term_info_unref(info_); }
@@ -277,10 +284,18 @@ std::string Drawing::draw(const TerminalSize &size) const
         return bytes + "\033[0m";
     }
 
+    // Each copy of the picture let go as soon as the next is made: the
+    // peak is what one step holds.
     ChafaCanvas *canvas = chafa_canvas_new(config);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width, height, width * 4);
+    std::vector<uint8_t>().swap(pixels);
     GString *printed = chafa_canvas_print(canvas, info_);
+    chafa_canvas_unref(canvas);
+    if (symbols != nullptr)
+        chafa_symbol_map_unref(symbols);
+    chafa_canvas_config_unref(config);
     const std::string_view text(printed->str, printed->len);
+    bytes.reserve(bytes.size() + text.size() + text.size() / 64 + 16 * static_cast<std::size_t>(area.height));
 
     // Row by row from the area's corner: chafa's lines know nothing of it.
     int row = area.y;
@@ -300,10 +315,6 @@ std::string Drawing::draw(const TerminalSize &size) const
     bytes += "\033[0m";
 
     g_string_free(printed, TRUE);
-    chafa_canvas_unref(canvas);
-    if (symbols != nullptr)
-        chafa_symbol_map_unref(symbols);
-    chafa_canvas_config_unref(config);
     return bytes;
 }
 

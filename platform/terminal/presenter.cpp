@@ -75,11 +75,14 @@ TerminalSize Presenter::size() const
 
 void Presenter::present(bool resized)
 {
-    std::string frame = drawing_.draw(size());
-    if (!resized && frame == shown_)
+    const std::string frame = drawing_.draw(size());
+    // Only a digest is kept of what is shown: a picture of pixels is
+    // megabytes of text.
+    const std::size_t digest = std::hash<std::string>{}(frame);
+    if (!resized && shown_ && digest == *shown_)
         return;
+    shown_ = digest;
     session_->write(frame);
-    shown_ = std::move(frame);
 }
 
 int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)

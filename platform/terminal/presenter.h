@@ -51,7 +51,7 @@ private:
     std::unique_ptr<Session> session_;
     Drawing drawing_;
     KeyDecoder decoder_;
-    std::string shown_; // what the terminal shows now
+    std::optional<std::size_t> shown_; // a digest of what the terminal shows now
     bool gone_ = false;  // hung up under the show
 };
 

@@ -83,9 +83,13 @@ TEST_P(BoundedDrawing, StaysWithinTheMost)
     EXPECT_EQ(area, c.cells);
     const pc::terminal::CellPixels drawn = pc::terminal::drawn_cell(c.size, c.kind, area);
     EXPECT_EQ(drawn, c.drawn);
-    if (c.kind != pc::terminal::PictureKind::half_blocks) {
+    if (c.kind == pc::terminal::PictureKind::kitty) {
         EXPECT_LE(area.width * drawn.width, pc::terminal::most_picture_width);
         EXPECT_LE(area.height * drawn.height, pc::terminal::most_picture_height);
+    }
+    if (c.kind == pc::terminal::PictureKind::sixels) {
+        EXPECT_LE(area.width * drawn.width, pc::terminal::most_sixel_width);
+        EXPECT_LE(area.height * drawn.height, pc::terminal::most_sixel_height);
     }
 }
 
@@ -107,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         // One pixel a cell, 65535 cells each way: at most a cell per pixel.
         BoundCase{"kitty_of_huge_cells", {65535, 65535, 65535, 65535}, PictureKind::kitty, {32127, 32287, 1280, 960},
                   {1, 1}},
-        // Sixels are not scaled: the area holds at most 1280 × 960 of
-        // their pixels, in cells of 10 × 20.
-        BoundCase{"sixels_of_huge_cells", {1000, 300, 10000, 6000}, PictureKind::sixels, {436, 125, 128, 48},
+        // Sixels are not scaled: the area holds at most 2880 × 2160 of
+        // their pixels, in cells of 10 × 20: 288 × 108 cells at most.
+        BoundCase{"sixels_of_huge_cells", {1000, 300, 10000, 6000}, PictureKind::sixels, {356, 95, 288, 108},
                   {10, 20}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -120,6 +124,7 @@ TEST(BoundedDrawing, SixelsOfCellsLargerThanTheMostAreHalfBlocks)
     const pc::terminal::Drawing picture(environment.data());
     EXPECT_EQ(picture.kind({80, 24, 65535, 65535}), PictureKind::half_blocks);
     EXPECT_EQ(picture.kind({80, 24, 12800, 4800}), PictureKind::sixels);
+    EXPECT_EQ(picture.kind({80, 24, 80 * 2881, 24 * 20}), PictureKind::half_blocks);
 }
 
 TEST(ScreenPixels, NoneForNoSize)
