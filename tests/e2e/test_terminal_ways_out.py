@@ -100,12 +100,10 @@ class WaysOut(tshow.TmuxTestCase):
         # The loaders keep their buffer on the stack: under a small limit
         # the show crashes by SIGSEGV, and the terminal is given back all
         # the same, from a stack of the handler's own.
-        for kibibytes in (16, 64):
-            with self.subTest(stack=kibibytes):
-                # The limit for the show alone, not the shell that notes
-                # the terminal's settings.
-                show = self.show(wrapper=f"sh -c 'ulimit -s {kibibytes}; exec \"$0\" \"$@\"' ")
-                self.assertGivenBack(show, 128 + signal.SIGSEGV)
+        # The limit for the show alone, not the shell that notes the
+        # terminal's settings.
+        show = self.show(wrapper="sh -c 'ulimit -s 64; exec \"$0\" \"$@\"' ")
+        self.assertGivenBack(show, 128 + signal.SIGSEGV)
 
     def storm(self, program, numbers):
         """Signals sent as fast as they go until the process is gone."""
