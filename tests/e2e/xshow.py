@@ -586,7 +586,8 @@ class Show:
         if self.terminal is not None:
             os.close(self.terminal)
             self.terminal = None
-        if self.unread is not None:
+        # Shows of other kinds built on this one may have none.
+        if getattr(self, "unread", None) is not None:
             os.close(self.unread)
             self.unread = None
         return False
