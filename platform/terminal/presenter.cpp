@@ -82,7 +82,7 @@ void Presenter::present(bool resized)
     if (!resized && shown_ && digest == *shown_)
         return;
     shown_ = digest;
-    session_->write(frame);
+    session_->write(frame, signals_);
 }
 
 int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)

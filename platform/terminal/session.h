@@ -40,8 +40,9 @@ public:
     Session &operator=(const Session &) = delete;
     ~Session();
 
-    // Writes all of `bytes` to the terminal; false if it is gone.
-    bool write(std::string_view bytes) const;
+    // Writes all of `bytes` to the terminal, waiting for room in `signals`'
+    // wait; false if it is gone, or once the show is asked to end.
+    bool write(std::string_view bytes, const SignalWait &signals) const;
 
     // The terminal as it was found (main screen, cursor, settings), and
     // taken again (raw, alternate screen, cursor hidden, cleared).

@@ -155,9 +155,12 @@ def image_starts(data):
 class PtyShow:
     """The program on a pseudo-terminal of `columns` by `rows` cells and
     `pixel_width` by `pixel_height` pixels, TERM=`term`, in `folder`; with
-    `hang_ups_ignored`, started as nohup starts programs."""
+    `hang_ups_ignored`, started as nohup starts programs; without `reading`,
+    the terminal reads nothing of what the program writes until
+    start_reading(), as a frozen terminal emulator."""
 
-    def __init__(self, folder, term, columns, rows, pixel_width, pixel_height, hang_ups_ignored=False):
+    def __init__(self, folder, term, columns, rows, pixel_width, pixel_height, hang_ups_ignored=False,
+                 reading=True):
         self.master, slave = os.openpty()
         set_size(self.master, columns, rows, pixel_width, pixel_height)
         self.settings_before = termios.tcgetattr(self.master)
@@ -173,6 +176,10 @@ class PtyShow:
         self._lock = threading.Lock()
         self._closing = False
         self._reader = threading.Thread(target=self._read, daemon=True)
+        if reading:
+            self._reader.start()
+
+    def start_reading(self):
         self._reader.start()
 
     def _read(self):
@@ -232,7 +239,8 @@ class PtyShow:
     def close_terminal(self):
         """The terminal's side closed, as when its emulator quits."""
         self._closing = True
-        self._reader.join()
+        if self._reader.is_alive():
+            self._reader.join()
         os.close(self.master)
         self.master = None
 

@@ -443,7 +443,27 @@ class HugeTerminals(unittest.TestCase):
 class TerminalGone(unittest.TestCase):
     """The terminal's other side closed under the show, as when its
     emulator quits: the show ends quietly, as on a hang-up, even started
-    with hang-ups ignored (nohup), and does not go on without it."""
+    with hang-ups ignored (nohup), and does not go on without it. A
+    terminal that reads nothing any more holds no way out either."""
+
+    def test_ending_signals_at_a_frozen_terminal(self):
+        xshow.check_environment()
+        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        self.addCleanup(shutil.rmtree, folder, True)
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal.Signals(number).name):
+                # A kitty image is megabytes: far more than the terminal
+                # holds unread.
+                show = ptyshow.PtyShow(folder, "xterm-kitty", 100, 30, 1000, 600, reading=False)
+                self.addCleanup(show.close)
+                time.sleep(0.5 * xshow.TIME_FACTOR)
+                self.assertIsNone(show.process.poll(), "the show did not wait for the terminal")
+                os.kill(show.process.pid, number)
+                try:
+                    show.process.wait(xshow.ENDING * xshow.TIME_FACTOR)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"the show still runs (state {process_state(show.process.pid)})")
+                self.assertEqual((show.process.returncode, show.process.stderr.read()), (0, b""))
 
     def test_ends_when_the_terminal_goes(self):
         xshow.check_environment()
