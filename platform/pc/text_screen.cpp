@@ -32,15 +32,17 @@ ssize_t write_text(void *cookie, const char *bytes, std::size_t size)
     const SignalWait wait({{SIGTTOU, on_output_stop}});
     std::size_t written = 0;
     while (written < size) {
-        if (end_requested())
-            break;
+        // Once the end is asked for, only what goes at once still goes
+        // (the text screen cleared after a show ended at a wait).
         std::array<pollfd, 1> output{{{fd, POLLOUT, 0}}};
+        const timespec now{0, 0};
+        const int ready = wait.poll(output, end_requested() ? &now : nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            break;
         // Where even ppoll fails (no file may be open any more, say), the
         // write is tried all the same.
-        if (wait.poll(output, nullptr) < 0 && errno == EINTR)
-            continue;
-        if (end_requested())
-            break;
         // At most what a pipe takes whole once ppoll says it has room.
         const std::size_t chunk = std::min<std::size_t>(size - written, PIPE_BUF);
         stopped_for_output = 0;
@@ -56,8 +58,9 @@ ssize_t write_text(void *cookie, const char *bytes, std::size_t size)
         }
         break;
     }
-    // Asked to end in text mode: here and now, quietly, as at a wait.
-    if (end_requested() && graphics_screen() == nullptr)
+    // Asked to end in text mode while the text waited: here and now,
+    // quietly, as at a wait.
+    if (written < size && end_requested() && graphics_screen() == nullptr)
         std::_Exit(0);
     return written > 0 ? static_cast<ssize_t>(written) : -1;
 }
