@@ -28,6 +28,9 @@ BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	sway grim \
 	python3 python3-pil
+# The chafa command: the terminal drawing's peer.
+TERMINAL_BENCH_PACKAGES := chafa
+BENCH_PACKAGES += $(TERMINAL_BENCH_PACKAGES)
 
 .PHONY: run test build bench clean fuzz deb
 

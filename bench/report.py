@@ -10,7 +10,9 @@ for the show at its second picture; then the CPU each uses over a
 five-second wait. With --package, the show of the Debian package too,
 unpacked, against the build tree's: its first picture and the shared
 objects it maps. On Wayland: the show against a floor of its own
-(bench/wayland_floor) in a headless sway (bench/wayland_start_up.py).
+(bench/wayland_floor) in a headless sway (bench/wayland_start_up.py). In
+the terminal: the show against the chafa command drawing the same pictures
+at the same size, in each way of drawing (bench/terminal_drawing.py).
 
     report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--package DEB]
 
@@ -31,6 +33,7 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from xvfb import Xvfb  # noqa: E402
 from wayland_start_up import OUTPUT_SIZE, wayland_start_up  # noqa: E402
+from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing  # noqa: E402
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080))
 IDLE_SECONDS = 5
@@ -170,7 +173,7 @@ def versions():
     return ", ".join(found)
 
 
-def table(decoded, started, wayland, runs):
+def table(decoded, started, wayland, terminal, runs):
     def ms(value):
         return f"{value * 1000:.0f} µs" if value < 1 else f"{value:.1f} ms"
 
@@ -240,13 +243,32 @@ def table(decoded, started, wayland, runs):
     rows.append((f"CPU during a {IDLE_SECONDS} s key wait on Wayland", f"{show['idle_cpu_ms']:.2f} ms",
                  "-", "-", "< 10 ms", "yes" if show["idle_cpu_ms"] < 10 else "no"))
 
+    drawn, threads = terminal
+    for (mode, cells), programs in drawn.items():
+        show, chafa = programs["diaporama"], programs["chafa"]
+        at = f" ({mode}, {cells[0]} × {cells[1]} cells)"
+        row("Terminal: both pictures drawn, start to end" + at, ms(show["time_ms"]),
+            f"chafa {ms(chafa['time_ms'])}", show["time_ms"], chafa["time_ms"], 1.0)
+        row("Terminal: bytes written" + at, f"{show['bytes'] / 1024:.0f} KiB",
+            f"chafa {chafa['bytes'] / 1024:.0f} KiB", show["bytes"], chafa["bytes"], 1.0)
+        row("Terminal: CPU (user and system)" + at, ms(show["cpu_ms"]), f"chafa {ms(chafa['cpu_ms'])}",
+            show["cpu_ms"], chafa["cpu_ms"], 1.0)
+        row("Terminal: peak memory (maxrss)" + at, mib(show["peak_kb"]), f"chafa {mib(chafa['peak_kb'])}",
+            show["peak_kb"], chafa["peak_kb"], 1.0)
+    cores = os.cpu_count() or 1
+    for mode, count in threads.items():
+        rows.append((f"Terminal: threads at a key wait ({mode})", f"{count}", f"{cores} cores", "-",
+                     "≤ 5", "yes" if count <= 5 else "no"))
+
     header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
     lines = [
         f"Machine: {machine()}. {versions()}.",
         f"Decoding: medians of 12 repetitions in random order. Start-up: Xvfb "
         f"{' and '.join(f'{w}x{h}' for w, h in DISPLAY_SIZES)}, no window manager, medians of "
         f"{runs} interleaved runs; CPU: the most of {IDLE_RUNS} waits. Wayland: headless sway "
-        f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}, medians of {runs} interleaved runs.",
+        f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}, medians of {runs} interleaved runs. Terminal: a "
+        f"pseudo-terminal of {TERMINAL_CELL[0]}x{TERMINAL_CELL[1]}-pixel cells, TERM "
+        f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, medians of {runs} interleaved runs.",
         "",
         "| " + " | ".join(header) + " |",
         "|" + "|".join("---" for _ in header) + "|",
@@ -267,7 +289,8 @@ def main():
     decoded = decoding(arguments.build, arguments.samples)
     started = start_up(arguments.build, arguments.samples, arguments.runs, arguments.package)
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
-    text = table(decoded, started, wayland, arguments.runs)
+    terminal = terminal_drawing(arguments.build, arguments.samples, arguments.runs, progress)
+    text = table(decoded, started, wayland, terminal, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
         out.write(text + "\n")
     print(text)

@@ -7,9 +7,11 @@
 #ifndef PLATFORM_PC_SIGNAL_WAIT_H
 #define PLATFORM_PC_SIGNAL_WAIT_H
 
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
 #include <poll.h>
+#include <pthread.h>
 #include <span>
 #include <utility>
 #include <vector>
@@ -45,6 +47,21 @@ public:
     // ppoll with the held signals and the ending signals let through: the
     // only place where they come. Its result, with errno as ppoll left it.
     int poll(std::span<pollfd> descriptors, const timespec *timeout) const;
+
+    // A call that may block all the same (a write that ppoll said could
+    // go on, say) with the same signals let through: one that comes cuts it
+    // short (EINTR, or a short count), as none of the handlers restarts.
+    template <class Call>
+    auto let_through(Call call) const
+    {
+        sigset_t held;
+        pthread_sigmask(SIG_SETMASK, &waiting_mask_, &held);
+        const auto result = call();
+        const int error = errno;
+        pthread_sigmask(SIG_SETMASK, &held, nullptr);
+        errno = error;
+        return result;
+    }
 
 private:
     sigset_t previous_mask_{};

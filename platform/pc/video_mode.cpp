@@ -2,6 +2,7 @@
 
 #include "platform/pc/display_memory.h"
 #include "platform/pc/ending_signals.h"
+#include "platform/pc/text_screen.h"
 
 namespace pc {
 
@@ -13,6 +14,7 @@ void set_video_mode(uint8_t mode)
         // From here on the show ends quietly however it is asked to, even
         // while the presenter opens or a picture loads.
         hold_ending_signals();
+        write_text_carefully();
         if (graphics_screen() == nullptr)
             keep_graphics_screen(open_presenter());
         break;

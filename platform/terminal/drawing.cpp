@@ -1,7 +1,9 @@
 #include "platform/terminal/drawing.h"
 
+#include <algorithm>
 #include <chafa.h>
 #include <string_view>
+#include <thread>
 
 #include "platform/pc/frame.h"
 
@@ -19,6 +21,11 @@ constexpr int symbol_cell_width = 8;
 constexpr int symbol_cell_height = 8;
 
 constexpr int sixel_band = 6;
+
+constexpr unsigned most_drawing_threads = 4;
+
+// Cells written one by one up to this many (a terminal of 1920 × 540).
+constexpr long long most_written_cells = 1LL << 20;
 
 std::string_view black_background(ColourDepth depth)
 {
@@ -74,6 +81,25 @@ std::string cursor_to(int column, int row)
     return "\033[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+
+// `size` with at most `columns` by `rows` cells, each the size it was.
+TerminalSize at_most(const TerminalSize &size, int columns, int rows)
+{
+    TerminalSize within = size;
+    const bool known = pixels_known(size);
+    if (within.columns > columns) {
+        if (known)
+            within.pixel_width = size.pixel_width / size.columns * columns;
+        within.columns = columns;
+    }
+    if (within.rows > rows) {
+        if (known)
+            within.pixel_height = size.pixel_height / size.rows * rows;
+        within.rows = rows;
+    }
+    return within;
+}
+
 } // namespace
 
 bool pixels_known(const TerminalSize &size)
@@ -93,34 +119,73 @@ Area cell_area(const TerminalSize &size)
     return {(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
 }
 
+namespace {
+
+// The area of `size` limited to `columns` by `rows` cells, centred in
+// `size`'s.
+Area area_within(const TerminalSize &size, int columns, int rows)
+{
+    const TerminalSize within = at_most(size, columns, rows);
+    Area area = cell_area(within);
+    area.x += (size.columns - within.columns) / 2;
+    area.y += (size.rows - within.rows) / 2;
+    return area;
+}
+
+} // namespace
+
 Area cell_area(const TerminalSize &size, PictureKind kind)
 {
-    if (kind == PictureKind::half_blocks || size.rows < 2 || !pixels_known(size))
-        return cell_area(size);
+    if (kind == PictureKind::half_blocks || !pixels_known(size))
+        return area_within(size, most_symbol_columns, most_symbol_rows);
     TerminalSize above_last_row = size;
-    above_last_row.rows = size.rows - 1;
-    above_last_row.pixel_height = size.pixel_height - size.pixel_height / size.rows;
-    return cell_area(above_last_row);
+    if (size.rows >= 2) {
+        above_last_row.rows = size.rows - 1;
+        above_last_row.pixel_height = size.pixel_height - size.pixel_height / size.rows;
+    }
+    // A kitty image needs a pixel to a cell at least.
+    const int cell_width = size.pixel_width / size.columns;
+    const int cell_height = size.pixel_height / size.rows;
+    if (kind == PictureKind::kitty)
+        return area_within(above_last_row, most_picture_width, most_picture_height);
+    return area_within(above_last_row, most_sixel_width / cell_width, most_sixel_height / cell_height);
+}
+
+CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &area)
+{
+    if (!pixels_known(size) || kind == PictureKind::half_blocks)
+        return {symbol_cell_width, symbol_cell_height};
+    CellPixels cell{size.pixel_width / size.columns, size.pixel_height / size.rows};
+    if (kind == PictureKind::kitty && area.width > 0 && area.height > 0) {
+        cell.width = std::clamp(most_picture_width / area.width, 1, cell.width);
+        cell.height = std::clamp(most_picture_height / area.height, 1, cell.height);
+    }
+    return cell;
 }
 
 std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height)
 {
+    if (columns <= 0 || rows <= 0 || block_width <= 0 || block_height <= 0)
+        return {};
     const Frame frame;
-    const int width = columns * block_width;
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows * block_height) * 4);
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(columns) * static_cast<std::size_t>(block_width) * 4;
+    std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(rows) * static_cast<std::size_t>(block_height));
     std::vector<Rgb> line(static_cast<std::size_t>(columns));
+    auto at = pixels.begin();
     for (int row = 0; row < rows; ++row) {
         frame.sample_row(row, rows, line);
-        for (int dy = 0; dy < block_height; ++dy) {
-            std::size_t at = static_cast<std::size_t>((row * block_height + dy) * width) * 4;
-            for (const Rgb &colour : line)
-                for (int dx = 0; dx < block_width; ++dx) {
-                    pixels[at++] = colour.r;
-                    pixels[at++] = colour.g;
-                    pixels[at++] = colour.b;
-                    pixels[at++] = 0xFF;
-                }
-        }
+        const auto first = at;
+        for (const Rgb &colour : line)
+            for (int dx = 0; dx < block_width; ++dx) {
+                *at++ = colour.r;
+                *at++ = colour.g;
+                *at++ = colour.b;
+                *at++ = 0xFF;
+            }
+        // The block's other lines are the same as its first.
+        for (int dy = 1; dy < block_height; ++dy)
+            at = std::copy_n(first, row_bytes, at);
     }
     return pixels;
 }
@@ -135,6 +200,10 @@ Drawing::Drawing(char **environment, Dithering dithering)
                  : ColourDepth::indexed_16),
       dithering_(dithering)
 {
+    // libchafa starts a thread a core unless told: beyond four, a picture
+    // drawn once is no sooner drawn (the bench's figures), only dearer.
+    const unsigned cores = std::thread::hardware_concurrency();
+    chafa_set_n_threads(static_cast<int>(std::clamp(cores, 1U, most_drawing_threads)));
 }
 
 Drawing::~Drawing() { chafa_term_info_unref(info_); }
@@ -146,8 +215,13 @@ PictureKind Drawing::kind(const TerminalSize &size) const
         return PictureKind::half_blocks;
     if (kitty_)
         return PictureKind::kitty;
-    if (sixels_)
-        return PictureKind::sixels;
+    // Cells so large that not one fits in the most pixels of a sixel
+    // picture get half blocks.
+    if (sixels_) {
+        const Area area = cell_area(size, PictureKind::sixels);
+        if (area.width > 0 && area.height * (size.pixel_height / size.rows) >= sixel_band)
+            return PictureKind::sixels;
+    }
     return PictureKind::half_blocks;
 }
 
@@ -157,10 +231,14 @@ std::string Drawing::draw(const TerminalSize &size) const
     // then every cell written black: the picture goes on top.
     std::string bytes(black_background(depth_));
     bytes += "\033[2J";
-    const std::string blank_row(static_cast<std::size_t>(size.columns), ' ');
-    for (int row = 0; row < size.rows; ++row) {
-        bytes += cursor_to(0, row);
-        bytes += blank_row;
+    // Beyond what any real terminal has, the page erased black is enough:
+    // the writing would grow with the size the terminal claims.
+    if (static_cast<long long>(size.columns) * size.rows <= most_written_cells) {
+        const std::string blank_row(static_cast<std::size_t>(size.columns), ' ');
+        for (int row = 0; row < size.rows; ++row) {
+            bytes += cursor_to(0, row);
+            bytes += blank_row;
+        }
     }
     const PictureKind picture_kind = kind(size);
     const Area area = cell_area(size, picture_kind);
@@ -187,24 +265,37 @@ std::string Drawing::draw(const TerminalSize &size) const
         height = area.height * symbol_cell_height;
         pixels = screen_pixels(area.width, area.height * 2, symbol_cell_width, symbol_cell_height / 2);
     } else {
-        const int cell_width = size.pixel_width / size.columns;
-        const int cell_height = size.pixel_height / size.rows;
+        const CellPixels cell = drawn_cell(size, picture_kind, area);
         chafa_canvas_config_set_pixel_mode(
             config, picture_kind == PictureKind::kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
-        chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
-        width = area.width * cell_width;
-        height = area.height * cell_height;
+        chafa_canvas_config_set_cell_geometry(config, cell.width, cell.height);
+        width = area.width * cell.width;
+        height = area.height * cell.height;
         // Sixels come in bands of six rows, and libchafa scales a picture
         // to whole bands, blending its rows: it gets whole bands.
         if (picture_kind == PictureKind::sixels)
             height -= height % sixel_band;
         pixels = screen_pixels(width, height, 1, 1);
     }
+    if (pixels.empty()) {
+        if (symbols != nullptr)
+            chafa_symbol_map_unref(symbols);
+        chafa_canvas_config_unref(config);
+        return bytes + "\033[0m";
+    }
 
+    // Each copy of the picture let go as soon as the next is made: the
+    // peak is what one step holds.
     ChafaCanvas *canvas = chafa_canvas_new(config);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width, height, width * 4);
+    std::vector<uint8_t>().swap(pixels);
     GString *printed = chafa_canvas_print(canvas, info_);
+    chafa_canvas_unref(canvas);
+    if (symbols != nullptr)
+        chafa_symbol_map_unref(symbols);
+    chafa_canvas_config_unref(config);
     const std::string_view text(printed->str, printed->len);
+    bytes.reserve(bytes.size() + text.size() + text.size() / 64 + 16 * static_cast<std::size_t>(area.height));
 
     // Row by row from the area's corner: chafa's lines know nothing of it.
     int row = area.y;
@@ -224,10 +315,6 @@ std::string Drawing::draw(const TerminalSize &size) const
     bytes += "\033[0m";
 
     g_string_free(printed, TRUE);
-    chafa_canvas_unref(canvas);
-    if (symbols != nullptr)
-        chafa_symbol_map_unref(symbols);
-    chafa_canvas_config_unref(config);
     return bytes;
 }
 

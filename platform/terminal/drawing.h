@@ -32,15 +32,42 @@ Area cell_area(const TerminalSize &size);
 
 enum class PictureKind { kitty, sixels, half_blocks };
 
+// However large a terminal says it is, the drawing stays as large as what
+// it draws: half blocks cover at most this many cells (each screen pixel
+// two columns wide, the 4:3 area's rows); a kitty image has at most this
+// many pixels (four of the terminal's pixels to a screen pixel, each way:
+// the terminal scales it over its cells); sixels, which the terminal shows
+// as they are, at most the 4:3 area of a 3840 × 2160 screen. Beyond, the
+// area is the largest within these, centred.
+inline constexpr int most_symbol_columns = 640;
+inline constexpr int most_symbol_rows = 240;
+inline constexpr int most_picture_width = 1280;
+inline constexpr int most_picture_height = 960;
+inline constexpr int most_sixel_width = 2880;
+inline constexpr int most_sixel_height = 2160;
+
 // Where a picture of `kind` goes. Terminals move the cursor below a picture
 // of pixels, and scroll the screen where that is past the last row (kitty,
 // where the cursor wraps after a picture that reaches the last column): so
-// such a picture keeps off the last row.
+// such a picture keeps off the last row. Sixels are shown as large as they
+// are drawn: their area holds no more than the most pixels; a kitty image
+// is scaled over its cells by the terminal, so its area is the whole.
 Area cell_area(const TerminalSize &size, PictureKind kind);
+
+// The pixels that one cell of a picture of `kind` in `area` is drawn with:
+// the terminal's own cells, except that a kitty image larger than the most
+// is drawn with fewer (at least one each way), for the terminal to scale.
+struct CellPixels {
+    int width;
+    int height;
+
+    bool operator==(const CellPixels &) const = default;
+};
+CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &area);
 
 // Display memory as the DAC colours it, in RGBA: a grid of `columns` by
 // `rows` samples of the screen, nearest-neighbour, each drawn as a block of
-// `block_width` by `block_height` pixels.
+// `block_width` by `block_height` pixels. Nothing for a size of 0 or less.
 std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height);
 
 enum class ColourDepth { direct, indexed_256, indexed_16 };

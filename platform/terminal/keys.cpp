@@ -26,6 +26,18 @@ struct Decoded {
 // ESC [ … with a parameter beyond this is no key.
 constexpr std::size_t longest_sequence = 32;
 
+// The strings that terminals send in reply to queries (of colours, of
+// capabilities, of kitty's graphics): OSC (ESC ]), DCS (ESC P), APC (ESC _,
+// kitty's replies) and PM (ESC ^), ended by ST (ESC \) or BEL. None is a
+// key. One longer than this is skipped as it comes, up to its end.
+constexpr std::size_t longest_string = 4096;
+constexpr char bell = '\a';
+
+bool starts_string(char introducer)
+{
+    return introducer == ']' || introducer == 'P' || introducer == '_' || introducer == '^';
+}
+
 // The modifier parameter of xterm's sequences (ESC [ 1 ; m X): 1 plus a sum
 // of 1 for Shift, 2 for Alt, 4 for Ctrl and 8 for Meta.
 Shifts shifts_of(int parameter)
@@ -128,6 +140,32 @@ std::optional<Decoded> decode_control_sequence(std::string_view bytes)
     return std::nullopt;
 }
 
+// Where the string that starts `bytes` ends (past its terminator); npos
+// while it may go on. Another escape sequence in it ends it before that.
+std::size_t string_end(std::string_view bytes, std::size_t from)
+{
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        if (bytes[i] == bell)
+            return i + 1;
+        if (bytes[i] == escape) {
+            if (i + 1 == bytes.size())
+                return std::string_view::npos;
+            return bytes[i + 1] == '\\' ? i + 2 : i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Meta sends Alt+key as Escape and the key.
+Decoded meta_key(std::string_view bytes)
+{
+    const char next = bytes[1];
+    const char lower = next >= 'A' && next <= 'Z' ? static_cast<char>(next - 'A' + 'a') : next;
+    if (const std::optional<Keystroke> alt = alt_keystroke(lower))
+        return Decoded{2, {*alt}};
+    return Decoded{1, {pc_keystroke(PcKey::escape)}};
+}
+
 std::optional<Decoded> decode_escape(std::string_view bytes)
 {
     if (bytes.size() < 2)
@@ -135,6 +173,12 @@ std::optional<Decoded> decode_escape(std::string_view bytes)
     const char next = bytes[1];
     if (next == '[')
         return decode_control_sequence(bytes);
+    if (starts_string(next)) {
+        const std::size_t end = string_end(bytes, 2);
+        if (end != std::string_view::npos)
+            return Decoded{end, {}};
+        return std::nullopt;
+    }
     if (next == 'O') {
         // ESC O X: cursor and F1–F4 keys in the terminal's other key mode.
         if (bytes.size() < 3)
@@ -146,11 +190,7 @@ std::optional<Decoded> decode_escape(std::string_view bytes)
             return Decoded{3, {pc_keystroke(*key)}};
         return Decoded{3, {}};
     }
-    // Meta sends Alt+key as Escape and the key.
-    const char lower = next >= 'A' && next <= 'Z' ? static_cast<char>(next - 'A' + 'a') : next;
-    if (const std::optional<Keystroke> alt = alt_keystroke(lower))
-        return Decoded{2, {*alt}};
-    return Decoded{1, {pc_keystroke(PcKey::escape)}};
+    return meta_key(bytes);
 }
 
 std::size_t utf8_length(unsigned char lead)
@@ -202,18 +242,52 @@ void KeyDecoder::feed(std::string_view bytes, KeyBuffer &keys)
     decode(keys, false);
 }
 
-void KeyDecoder::timeout(KeyBuffer &keys) { decode(keys, true); }
+void KeyDecoder::timeout(KeyBuffer &keys)
+{
+    // A long string that stopped short: what comes next is keys again.
+    in_long_string_ = false;
+    decode(keys, true);
+}
+
+bool KeyDecoder::skip_long_string()
+{
+    if (!in_long_string_)
+        return true;
+    const std::size_t end = string_end(pending_, 0);
+    if (end == std::string_view::npos) {
+        // Only an escape that may begin its terminator is kept.
+        pending_.erase(0, pending_.empty() || pending_.back() != escape ? pending_.size() : pending_.size() - 1);
+        return false;
+    }
+    pending_.erase(0, end);
+    in_long_string_ = false;
+    return true;
+}
 
 void KeyDecoder::decode(KeyBuffer &keys, bool at_end)
 {
     while (!pending_.empty()) {
+        if (!skip_long_string())
+            return;
+        if (pending_.empty())
+            return;
         std::optional<Decoded> decoded = decode_front(pending_);
+        if (!decoded && pending_.size() > longest_string && pending_[0] == escape && starts_string(pending_[1])) {
+            pending_.erase(0, longest_string);
+            in_long_string_ = true;
+            continue;
+        }
         if (!decoded) {
             if (!at_end)
                 return;
-            // Cut short: its first byte alone, then the rest anew.
-            decoded = pending_[0] == escape ? Decoded{1, {pc_keystroke(PcKey::escape)}}
-                                            : Decoded{pending_.size(), {character_key('?')}};
+            // Cut short: its first byte alone, then the rest anew; the start
+            // of a string that never ended was Meta and a key.
+            if (pending_[0] != escape)
+                decoded = Decoded{pending_.size(), {character_key('?')}};
+            else if (pending_.size() >= 2 && starts_string(pending_[1]))
+                decoded = meta_key(pending_);
+            else
+                decoded = Decoded{1, {pc_keystroke(PcKey::escape)}};
         }
         for (const Keystroke keystroke : decoded->keystrokes)
             keys.push(keystroke);

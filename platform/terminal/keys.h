@@ -1,7 +1,9 @@
 // PC keystrokes from the bytes that a terminal in raw mode sends: one
 // character per keystroke, UTF-8 in code page 437, and the escape sequences
-// of cursor, editing and function keys as DOS's extended codes. Escape alone
-// is told from the start of a sequence by the time that follows it.
+// of cursor, editing and function keys as DOS's extended codes; the strings
+// that terminals send in reply to queries (OSC, DCS, APC, PM) are skipped
+// whole. Escape alone is told from the start of a sequence by the time that
+// follows it.
 #ifndef PLATFORM_TERMINAL_KEYS_H
 #define PLATFORM_TERMINAL_KEYS_H
 
@@ -24,7 +26,7 @@ public:
 
     // The bytes fed so far end inside what may be an escape sequence or a
     // UTF-8 character.
-    [[nodiscard]] bool incomplete() const { return !pending_.empty(); }
+    [[nodiscard]] bool incomplete() const { return !pending_.empty() || in_long_string_; }
 
     // Nothing more came within sequence_time: what is pending is taken as
     // keys typed one by one.
@@ -34,8 +36,12 @@ private:
     // Takes whole keystrokes off the front of pending_; with `at_end`, also
     // what could still have been the start of a longer one.
     void decode(KeyBuffer &keys, bool at_end);
+    // Inside a string too long to keep: drops what came of it; false while
+    // its end has not come.
+    bool skip_long_string();
 
     std::string pending_;
+    bool in_long_string_ = false;
 };
 
 } // namespace pc::terminal

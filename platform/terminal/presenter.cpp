@@ -3,12 +3,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/pc/ending_signals.h"
 #include "platform/pc/environment.h"
+#include "platform/pc/job_control.h"
 #include "platform/pc/video_mode.h"
 
 extern char **environ;
@@ -25,33 +25,8 @@ void on_size_signal(int) { size_changed = 1; }
 void on_stop_signal(int) { stop_requested = 1; }
 void on_continue_signal(int) { continued = 1; }
 
-// Stops the show's whole job (its process group: a script that started it
-// too, so that the shell sees the job stopped), as SIGTSTP's default would
-// stop the process. Where nothing would start it again (a process group
-// that no shell with job control looks after), the kernel does not stop it.
-void stop_here()
-{
-    struct sigaction action{};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous{};
-    sigaction(SIGTSTP, &action, &previous);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    kill(0, SIGTSTP);
-    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr); // stopped here, until SIGCONT
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    sigaction(SIGTSTP, &previous, nullptr);
-    // The SIGCONT that went on from the stop: the caller takes the
-    // terminal again anyway.
-    sigset_t cont;
-    sigemptyset(&cont);
-    sigaddset(&cont, SIGCONT);
-    const timespec now{0, 0};
-    while (sigtimedwait(&cont, nullptr, &now) == SIGCONT) {
-    }
-}
+// Tries to stop the show in the background, 50 ms apart, before it gives up.
+constexpr int most_unstopped = 20;
 
 } // namespace
 
@@ -100,11 +75,14 @@ TerminalSize Presenter::size() const
 
 void Presenter::present(bool resized)
 {
-    std::string frame = drawing_.draw(size());
-    if (!resized && frame == shown_)
+    const std::string frame = drawing_.draw(size());
+    // Only a digest is kept of what is shown: a picture of pixels is
+    // megabytes of text.
+    const std::size_t digest = std::hash<std::string>{}(frame);
+    if (!resized && shown_ && digest == *shown_)
         return;
-    session_->write(frame);
-    shown_ = std::move(frame);
+    shown_ = digest;
+    session_->write(frame, signals_);
 }
 
 int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)
@@ -115,11 +93,13 @@ int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)
     if (stop_requested != 0) {
         stop_requested = 0;
         session_->give_back();
-        stop_here();
+        stop_job(SIGTSTP);
         continued = 1;
     }
     if (continued != 0) {
         continued = 0;
+        if (!in_the_foreground())
+            return ready;
         session_->take();
         present(true);
     } else if (size_changed != 0) {
@@ -129,13 +109,47 @@ int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)
     return ready;
 }
 
+bool Presenter::in_the_foreground()
+{
+    int unstopped = 0;
+    for (;;) {
+        switch (ownership(session_->input(), session_->output())) {
+        case Ownership::foreground:
+            return true;
+        case Ownership::not_controlling:
+            // Hung up: its keys are gone, as if the user had closed it.
+            session_->give_back();
+            gone_ = true;
+            return false;
+        case Ownership::background:
+            break;
+        }
+        // Continued in the background (bg): as a job that needs its
+        // terminal, stopped again until it is the foreground job, or asked
+        // to end meanwhile.
+        session_->give_back();
+        if (end_requested())
+            return false;
+        if (stop_job(SIGTTOU)) {
+            unstopped = 0;
+            continue;
+        }
+        // Nothing stopped the show: a job that no shell looks after any
+        // more, or a SIGCONT that came first. A while tells them apart.
+        if (++unstopped > most_unstopped)
+            fail_show("le diaporama est en arrière-plan dans son terminal");
+        const timespec pause{0, 50'000'000};
+        signals_.poll({}, &pause);
+    }
+}
+
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 {
-    if (end_requested())
+    if (end_requested() || gone_)
         return std::nullopt;
     present(false);
     for (;;) {
-        if (end_requested())
+        if (end_requested() || gone_)
             return std::nullopt;
         if (!keys.empty())
             return keys.pop();
@@ -163,11 +177,16 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 bool Presenter::wait_readable(int fd)
 {
     for (;;) {
-        if (end_requested())
+        if (end_requested() || gone_)
             return false;
-        std::array<pollfd, 1> file{{{fd, POLLIN, 0}}};
-        if (wait(file, nullptr) > 0)
+        // The terminal watched too, only for its going: its keys stay
+        // for wait_keystroke.
+        std::array<pollfd, 2> file{{{fd, POLLIN, 0}, {session_->input(), 0, 0}}};
+        if (wait(file, nullptr) > 0) {
+            if ((file[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+                return false; // the terminal is gone: as if the user had closed it
             return true;
+        }
     }
 }
 

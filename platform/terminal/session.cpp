@@ -1,11 +1,15 @@
 #include "platform/terminal/session.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <vector>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/pc/ending_signals.h"
 
 namespace pc::terminal {
 
@@ -31,6 +35,10 @@ constexpr std::array fatal_signals{SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT
                                    SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGVTALRM,
                                    SIGXCPU, SIGXFSZ, SIGPROF,   SIGIO,   SIGPWR,  SIGSTKFLT};
 
+// The crash handlers run on a stack of their own: a crash may be the
+// show's stack running out, where no handler could run.
+alignas(16) std::array<char, 64 * 1024> handler_stack;
+
 std::vector<int> real_time_signals()
 {
     std::vector<int> signals;
@@ -39,9 +47,17 @@ std::vector<int> real_time_signals()
     return signals;
 }
 
-bool write_all(int fd, std::string_view bytes)
+// Writes all of `bytes`; with a `patience` (in ms, for poll), gives up
+// where the terminal takes nothing for that long (a terminal frozen, or
+// not read any more, would hold the show for ever).
+bool write_all(int fd, std::string_view bytes, int patience = -1)
 {
     while (!bytes.empty()) {
+        // Where poll itself fails (no file may be open any more, say),
+        // the write is tried all the same.
+        pollfd output{fd, POLLOUT, 0};
+        if (patience >= 0 && poll(&output, 1, patience) == 0)
+            return false;
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
@@ -52,13 +68,17 @@ bool write_all(int fd, std::string_view bytes)
     return true;
 }
 
+// A terminal that takes nothing of the sequence that gives it back for this
+// long is left as it is, but for its settings.
+constexpr int leaving_patience_ms = 1000;
+
 // Only async-signal-safe calls: a handler runs it.
 void give_terminal_back()
 {
     if (saved.active == 0)
         return;
     saved.active = 0;
-    write_all(saved.output, leave_sequence);
+    write_all(saved.output, leave_sequence, leaving_patience_ms);
     tcsetattr(saved.input, TCSANOW, &saved.modes);
 }
 
@@ -71,6 +91,15 @@ void on_fatal_signal(int number)
 }
 
 } // namespace
+
+Ownership ownership(int input, int output)
+{
+    const pid_t keys = tcgetpgrp(input);
+    const pid_t screen = tcgetpgrp(output);
+    if (keys < 0 || screen < 0)
+        return Ownership::not_controlling;
+    return keys == getpgrp() && screen == keys ? Ownership::foreground : Ownership::background;
+}
 
 std::unique_ptr<Session> Session::open(int input, int output)
 {
@@ -86,13 +115,24 @@ std::unique_ptr<Session> Session::open(int input, int output)
 }
 
 Session::Session(int input, int output)
-    : input_(input), output_(output), fatal_handlers_(fatal_signals, on_fatal_signal, SA_RESETHAND),
-      real_time_handlers_(real_time_signals(), on_fatal_signal, SA_RESETHAND)
+    : input_(input), output_(output), fatal_handlers_(fatal_signals, on_fatal_signal, SA_RESETHAND | SA_ONSTACK),
+      real_time_handlers_(real_time_signals(), on_fatal_signal, SA_RESETHAND | SA_ONSTACK)
 {
 }
 
-// The previous handlers of the fatal signals come back after this.
+// The previous handlers of the fatal signals come back after this, then
+// the previous stack for handlers.
 Session::~Session() { give_terminal_back(); }
+
+HandlerStack::HandlerStack()
+{
+    stack_t stack{};
+    stack.ss_sp = handler_stack.data();
+    stack.ss_size = handler_stack.size();
+    sigaltstack(&stack, &previous_);
+}
+
+HandlerStack::~HandlerStack() { sigaltstack(&previous_, nullptr); }
 
 void Session::take() const
 {
@@ -111,6 +151,25 @@ void Session::take() const
 
 void Session::give_back() const { give_terminal_back(); }
 
-bool Session::write(std::string_view bytes) const { return write_all(output_, bytes); }
+bool Session::write(std::string_view bytes, const SignalWait &signals) const
+{
+    while (!bytes.empty()) {
+        if (end_requested())
+            return false;
+        std::array<pollfd, 1> output{{{output_, POLLOUT, 0}}};
+        if (signals.poll(output, nullptr) < 0 && errno == EINTR)
+            continue;
+        // At most what a terminal takes at once; a write that blocks all
+        // the same is cut short by the signals.
+        const std::size_t chunk = std::min<std::size_t>(bytes.size(), 1 << 16);
+        const ssize_t written = signals.let_through([&] { return ::write(output_, bytes.data(), chunk); });
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 } // namespace pc::terminal

@@ -6,12 +6,31 @@
 #ifndef PLATFORM_TERMINAL_SESSION_H
 #define PLATFORM_TERMINAL_SESSION_H
 
+#include <csignal>
 #include <memory>
 #include <string_view>
 
 #include "platform/pc/signal_wait.h"
 
 namespace pc::terminal {
+
+// Signal handlers marked SA_ONSTACK run on a stack of their own in this
+// thread while it lives; the previous one is back after it.
+class HandlerStack {
+public:
+    HandlerStack();
+    HandlerStack(const HandlerStack &) = delete;
+    HandlerStack &operator=(const HandlerStack &) = delete;
+    ~HandlerStack();
+
+private:
+    stack_t previous_{};
+};
+
+// Whether the terminal of `input` and `output` is the process's
+// controlling terminal, and the process is in its foreground job.
+enum class Ownership { not_controlling, background, foreground };
+Ownership ownership(int input, int output);
 
 class Session {
 public:
@@ -21,8 +40,9 @@ public:
     Session &operator=(const Session &) = delete;
     ~Session();
 
-    // Writes all of `bytes` to the terminal; false if it is gone.
-    bool write(std::string_view bytes) const;
+    // Writes all of `bytes` to the terminal, waiting for room in `signals`'
+    // wait; false if it is gone, or once the show is asked to end.
+    bool write(std::string_view bytes, const SignalWait &signals) const;
 
     // The terminal as it was found (main screen, cursor, settings), and
     // taken again (raw, alternate screen, cursor hidden, cleared).
@@ -38,7 +58,9 @@ private:
     int input_;
     int output_;
     // The signals that end the process where they strike, with no way back
-    // to the show's own ending: the terminal is given back first.
+    // to the show's own ending: the terminal is given back first, on a
+    // stack of its own (the crash may be the stack's overflow).
+    HandlerStack handler_stack_;
     SignalHandlers fatal_handlers_;
     SignalHandlers real_time_handlers_;
 };

@@ -8,8 +8,10 @@ for the window's tests.
 """
 import base64
 import fcntl
+import functools
 import os
 import re
+import select
 import signal
 import struct
 import subprocess
@@ -34,11 +36,12 @@ def set_size(fd, columns, rows, pixel_width, pixel_height):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, pixel_width, pixel_height))
 
 
-def _controlling_terminal():
+def _controlling_terminal(hang_ups=signal.SIG_DFL):
     # In the child, after setsid: standard input becomes its terminal, so
     # that a change of size reaches it as SIGWINCH.
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
     signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGHUP, hang_ups)
 
 
 class Image:
@@ -151,9 +154,13 @@ def image_starts(data):
 
 class PtyShow:
     """The program on a pseudo-terminal of `columns` by `rows` cells and
-    `pixel_width` by `pixel_height` pixels, TERM=`term`, in `folder`."""
+    `pixel_width` by `pixel_height` pixels, TERM=`term`, in `folder`; with
+    `hang_ups_ignored`, started as nohup starts programs; without `reading`,
+    the terminal reads nothing of what the program writes until
+    start_reading(), as a frozen terminal emulator."""
 
-    def __init__(self, folder, term, columns, rows, pixel_width, pixel_height):
+    def __init__(self, folder, term, columns, rows, pixel_width, pixel_height, hang_ups_ignored=False,
+                 reading=True):
         self.master, slave = os.openpty()
         set_size(self.master, columns, rows, pixel_width, pixel_height)
         self.settings_before = termios.tcgetattr(self.master)
@@ -161,15 +168,26 @@ class PtyShow:
         environment.update(TERM=term, LC_ALL="C.UTF-8")
         self.process = subprocess.Popen(
             [xshow.PROGRAM], cwd=folder, env=environment, stdin=slave, stdout=slave,
-            stderr=subprocess.PIPE, start_new_session=True, preexec_fn=_controlling_terminal)
+            stderr=subprocess.PIPE, start_new_session=True,
+            preexec_fn=functools.partial(_controlling_terminal,
+                                         signal.SIG_IGN if hang_ups_ignored else signal.SIG_DFL))
         os.close(slave)
         self._data = bytearray()
         self._lock = threading.Lock()
+        self._closing = False
         self._reader = threading.Thread(target=self._read, daemon=True)
+        if reading:
+            self._reader.start()
+
+    def start_reading(self):
         self._reader.start()
 
     def _read(self):
-        while True:
+        while not self._closing:
+            # Never blocked in a read: a terminal closed meanwhile must be
+            # gone at once, as a terminal emulator that quits.
+            if not select.select([self.master], [], [], 0.05)[0]:
+                continue
             try:
                 chunk = os.read(self.master, 1 << 16)
             except OSError:
@@ -218,8 +236,17 @@ class PtyShow:
         self._reader.join(timeout=2)
         return self.process.returncode, errors, termios.tcgetattr(self.master)
 
+    def close_terminal(self):
+        """The terminal's side closed, as when its emulator quits."""
+        self._closing = True
+        if self._reader.is_alive():
+            self._reader.join()
+        os.close(self.master)
+        self.master = None
+
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.communicate()
-        os.close(self.master)
+        if self.master is not None:
+            self.close_terminal()

@@ -15,6 +15,12 @@ QUICKLY = 0.5 * xshow.TIME_FACTOR
 HIDE_CURSOR, SHOW_CURSOR = b"\033[?25l", b"\033[?25h"
 
 
+def state(show):
+    """The process's state as the kernel tells it: R, S, T..."""
+    with open(f"/proc/{show.process.pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
+
+
 class EndedAtWait(xshow.ServerTestCase):
 
     def close_window(self, show):
@@ -75,6 +81,37 @@ class EndedAtWait(xshow.ServerTestCase):
                 status, stdout, stderr = show.finish()
                 self.assertEqual(status, 0, f"standard error: {stderr!r}")
                 self.assertEqual(self.server.windows_named("diaporama"), [])
+
+    def test_ended_while_writing_to_an_output_nobody_reads(self):
+        # The signature, or the message, into a full pipe that nobody
+        # reads: the show waits for room in text mode, and an ending signal
+        # ends it there, quietly, with nothing more written.
+        for what, folder in (("signature", None), ("message", {xshow.BMP: xshow.BMP})):
+            for how in (self.terminate, self.hang_up):
+                with self.subTest(what=what, how=how.__name__):
+                    show = xshow.Show(self.server, self.folder(folder), output="unread")
+                    self.addCleanup(show.__exit__, None, None, None)
+                    if what == "signature":
+                        self.at_wait(show, "second")
+                        self.server.type("space")
+                    deadline = time.monotonic() + xshow.PATIENCE
+                    while self.server.windows_named("diaporama") or state(show) != "S":
+                        self.assertTrue(show.running(), "the show ended with no room to write")
+                        self.assertLess(time.monotonic(), deadline, "the window stays")
+                        time.sleep(0.02)
+                    time.sleep(0.2 * xshow.TIME_FACTOR)
+                    self.assertTrue(show.running(), "the show ended with no room to write")
+                    how(show)
+                    status, _, stderr = show.finish(timeout=QUICKLY)
+                    self.assertEqual((status, stderr), (0, b""))
+                    os.set_blocking(show.unread, False)
+                    written = b""
+                    try:
+                        while chunk := os.read(show.unread, 1 << 16):
+                            written += chunk
+                    except BlockingIOError:
+                        pass
+                    self.assertEqual(written.strip(xshow.FILLING), b"")
 
     def test_terminal_left_as_it_was(self):
         def complete(show):

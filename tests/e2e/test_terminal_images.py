@@ -3,6 +3,7 @@ kitty images and sixels where the screen's area is, the pictures' own
 colours in them, a new picture when the terminal changes size, and the
 terminal given back at the end."""
 import shutil
+import time
 import unittest
 
 import ptyshow
@@ -101,6 +102,26 @@ class PicturesOfPixels(unittest.TestCase):
                 self.assertColours(show.image(3), self.pictures[1])
                 show.type(b" ")
                 self.assertGivenBack(show)
+
+    def test_replies_to_queries_are_no_keys(self):
+        # What terminals answer to someone else's queries comes as input:
+        # colours (OSC), capabilities (DCS), kitty's graphics (APC). None
+        # ends a wait; the key after them does.
+        replies = [b"\x1b]11;rgb:0000/0000/0000\x07", b"\x1b]10;rgb:ffff/ffff/ffff\x1b\\",
+                   b"\x1bP1+r544e=787465726d\x1b\\", b"\x1b_Gi=31;OK\x1b\\",
+                   b"\x1b_Gi=1;ENOENT:no such image\x1b\\", b"\x1b^message\x1b\\"]
+        show = self.show("xterm-kitty", 100, 30, 1000, 600)
+        for number, key in ((1, b" "), (2, b"\r")):
+            with self.subTest(wait=number):
+                show.image(number)
+                for reply in replies:
+                    show.type(reply)
+                # Long enough for keys to have ended the wait.
+                time.sleep(0.3 * xshow.TIME_FACTOR)
+                self.assertIsNone(show.process.poll(), "the show ended")
+                self.assertEqual(len(ptyshow.image_starts(show.output())), number)
+                show.type(key)
+        self.assertGivenBack(show)
 
 
 if __name__ == "__main__":

@@ -34,6 +34,16 @@ def terminal_settings(device):
         os.close(fd)
 
 
+def process_state(program):
+    """R, S, T, Z (ended, its parent not told yet)...; None once it is
+    gone."""
+    try:
+        with open(f"/proc/{program}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
 def eventually(condition, what, timeout=tshow.PATIENCE):
     deadline = time.monotonic() + timeout
     while not condition():
@@ -76,6 +86,24 @@ class WaysOut(tshow.TmuxTestCase):
                 text = self.assertGivenBack(show, status)
                 if status == 0:
                     self.assertEqual(text.strip(), "")
+
+    def test_not_the_controlling_terminal(self):
+        # In a session of its own, the show's terminal is someone else's:
+        # the shell's in the pane still reads it. The show leaves it alone.
+        show = self.show(wrapper="setsid -w ", errors_to_file=True)
+        self.assertEqual(self.assertGivenBack(show, 1).strip(), "")
+        errors = show.note("errors", strip=False)
+        self.assertEqual(errors.count(b"\n"), 1, errors)
+        self.assertTrue(errors.startswith(b"diaporama: "), errors)
+
+    def test_a_stack_that_runs_out(self):
+        # The loaders keep their buffer on the stack: under a small limit
+        # the show crashes by SIGSEGV, and the terminal is given back all
+        # the same, from a stack of the handler's own.
+        # The limit for the show alone, not the shell that notes the
+        # terminal's settings.
+        show = self.show(wrapper="sh -c 'ulimit -s 64; exec \"$0\" \"$@\"' ")
+        self.assertGivenBack(show, 128 + signal.SIGSEGV)
 
     def storm(self, program, numbers):
         """Signals sent as fast as they go until the process is gone."""
@@ -138,8 +166,7 @@ class WaysOut(tshow.TmuxTestCase):
         show.wait_for(self.expect(self.pcx, show))
         program = show.program()
         os.kill(program, signal.SIGSTOP)
-        eventually(lambda: open(f"/proc/{program}/stat").read().rsplit(")", 1)[1].split()[0] == "T",
-                   "stopped")
+        eventually(lambda: process_state(program) == "T", "stopped")
         with open(show.tty(), "w") as terminal:
             terminal.write("\033[2J")
         eventually(lambda: self.expect(self.pcx, show).differences(tshow.parse_screen(show.capture())),
@@ -201,7 +228,9 @@ class StoppedByJobControl(tshow.TmuxTestCase):
     brings it back: Ctrl-Z is a character in the show, so the stop comes
     from kill, as from another terminal."""
 
-    def start(self, shell):
+    def start(self, shell, background=False, tostop=False):
+        """The show as a job of `shell`, in the foreground or not; with
+        `tostop`, the terminal stops background jobs that write to it."""
         folder = self.folder()
         notes = tempfile.mkdtemp(prefix="diaporama-notes-", dir=self.tmux.folder)
         pane = self.tmux.run("new-window", "-d", "-P", "-F", "#{pane_id}", "-c", folder,
@@ -215,10 +244,11 @@ class StoppedByJobControl(tshow.TmuxTestCase):
         eventually(lambda: show.text().strip().endswith("$"), "a prompt")
         # One job: the shell that notes the settings and the status, and
         # the show in it, stopped together.
-        command = ("sh -c '"
+        command = ("stty tostop; " if tostop else "") + (
+                   "sh -c '"
                    f"stty -g > {notes}/before; COLORTERM=truecolor {xshow.PROGRAM}; "
                    f"echo $? > {notes}/status.new; stty -g > {notes}/after; "
-                   f"mv {notes}/status.new {notes}/status'")
+                   f"mv {notes}/status.new {notes}/status'") + (" &" if background else "")
         show.keys("-l", command)
         show.keys("Enter")
         return show
@@ -271,6 +301,72 @@ class StoppedByJobControl(tshow.TmuxTestCase):
                     self.assertEqual((status, after), (0, before))
                     self.assertEqual(show.pane_state(), (False, True))
 
+    def test_started_in_the_background(self):
+        # A background job has no terminal to take: one line, status 1.
+        # Where the terminal stops background writers, the line stops the
+        # job; an ending signal and SIGCONT end it then, quietly.
+        for shell in SHELLS:
+            for tostop in (False, True):
+                with self.subTest(shell=shell, tostop=tostop):
+                    show = self.start(shell, background=True, tostop=tostop)
+                    if tostop:
+                        program = self.program_of_job(show)
+                        eventually(lambda: process_state(program) == "T", "stopped")
+                        os.kill(program, signal.SIGTERM)
+                        os.kill(program, signal.SIGCONT)
+                        eventually(lambda: process_state(program) in (None, "Z"), "ended")
+                        show.keys("-l", "fg")  # for the job's sh, stopped too
+                        show.keys("C-j")
+                    status, before, after = show.finish()
+                    self.assertEqual(status, 0 if tostop else 1)
+                    if shell == "bash" and tostop:
+                        # Noted while bash's line editing had the terminal,
+                        # and after fg gave it back as bash keeps it for a
+                        # job: neither is the show's.
+                        self.assertTrue(int(after.split(":")[3], 16) & termios.ICANON, after)
+                    else:
+                        self.assertEqual(after, before)
+                    self.assertEqual(show.pane_state(), (False, True))
+                    lines = [line for line in show.text().split("\n") if "diaporama: " in line]
+                    self.assertEqual(len(lines), 0 if tostop else 1, show.text())
+
+    def test_continued_in_the_background(self):
+        # kill -TSTP, then bg: the show has no terminal there, and stops
+        # again until fg brings it back, or until an ending signal and
+        # SIGCONT end it.
+        for shell in SHELLS:
+            for then in ("fg", "SIGTERM"):
+                with self.subTest(shell=shell, then=then):
+                    show = self.start(shell)
+                    show.wait_for(self.expect(self.pcx, show))
+                    program = self.program_of_job(show)
+                    os.kill(program, signal.SIGTSTP)
+                    eventually(lambda: show.pane_state() == (False, True), "the main screen with a cursor")
+                    eventually(lambda: show.text().rstrip().endswith("$"), "the prompt")
+                    prompts = show.text().count("$")
+                    show.keys("-l", "bg")
+                    show.keys("C-j")
+                    eventually(lambda: show.text().count("$") > prompts and
+                               show.text().rstrip().endswith("$"), "a prompt after bg")
+                    eventually(lambda: process_state(program) == "T", "the show stopped again")
+                    self.assertEqual(show.pane_state(), (False, True))
+                    if then == "SIGTERM":
+                        os.kill(program, signal.SIGTERM)
+                        os.kill(program, signal.SIGCONT)
+                        eventually(lambda: process_state(program) in (None, "Z"), "ended")
+                        show.keys("-l", "fg")
+                        show.keys("C-j")
+                    else:
+                        show.keys("-l", "fg")
+                        show.keys("C-j")
+                        show.wait_for(self.expect(self.pcx, show))
+                        show.keys("Space")
+                        show.wait_for(self.expect(self.bmp, show))
+                        show.keys("Space")
+                    status, before, after = show.finish()
+                    self.assertEqual((status, after), (0, before))
+                    self.assertEqual(show.pane_state(), (False, True))
+
 
 class PixelSizeThatCannotBeRight(unittest.TestCase):
 
@@ -293,6 +389,108 @@ class PixelSizeThatCannotBeRight(unittest.TestCase):
                 self.assertEqual((status, errors), (0, b""))
                 self.assertEqual(settings, show.settings_before)
                 self.assertEqual(ptyshow.image_starts(show.output()), [])
+
+
+
+def peak_memory(program):
+    """The most memory the process has had, in MiB."""
+    with open(f"/proc/{program}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return None
+
+
+class HugeTerminals(unittest.TestCase):
+    """Terminals that claim sizes no screen has: the show draws what it
+    can, and both keys still work."""
+
+    def test_any_claimed_size(self):
+        xshow.check_environment()
+        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        self.addCleanup(shutil.rmtree, folder, True)
+        # (TERM, cells and pixels, what the picture is drawn with)
+        cases = [("xterm-256color", (10000, 10000, 0, 0), "half blocks"),
+                 ("xterm-256color", (65535, 65535, 0, 0), "half blocks"),
+                 ("xterm-kitty", (80, 24, 65535, 65535), "kitty"),
+                 ("xterm-kitty", (65535, 65535, 65535, 65535), "kitty"),
+                 ("mlterm", (1000, 300, 10000, 6000), "sixels"),
+                 ("mlterm", (80, 24, 65535, 65535), "half blocks")]
+        for term, size, drawn in cases:
+            with self.subTest(term=term, size=size):
+                show = ptyshow.PtyShow(folder, term, *size)
+                self.addCleanup(show.close)
+                if drawn == "half blocks":
+                    deadline = time.monotonic() + ptyshow.PATIENCE
+                    while tshow.UPPER_HALF.encode() not in show.output() and \
+                            tshow.LOWER_HALF.encode() not in show.output():
+                        self.assertIsNone(show.process.poll(), show.output()[-200:])
+                        self.assertLess(time.monotonic(), deadline, "no half blocks")
+                        time.sleep(0.05)
+                else:
+                    self.assertEqual(show.image(1).kind, drawn)
+                show.type(b" ")
+                if drawn != "half blocks":
+                    self.assertEqual(show.image(2).kind, drawn)
+                print(f"\n{term} {size}: peak memory {peak_memory(show.process.pid):.1f} MiB",
+                      end=" ", flush=True)
+                show.type(b" ")
+                status, errors, settings = show.finish()
+                self.assertEqual((status, errors), (0, b""))
+                self.assertEqual(settings, show.settings_before)
+
+
+class TerminalGone(unittest.TestCase):
+    """The terminal's other side closed under the show, as when its
+    emulator quits: the show ends quietly, as on a hang-up, even started
+    with hang-ups ignored (nohup), and does not go on without it. A
+    terminal that reads nothing any more holds no way out either."""
+
+    def test_ending_signals_at_a_frozen_terminal(self):
+        xshow.check_environment()
+        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        self.addCleanup(shutil.rmtree, folder, True)
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal.Signals(number).name):
+                # A kitty image is megabytes: far more than the terminal
+                # holds unread.
+                show = ptyshow.PtyShow(folder, "xterm-kitty", 100, 30, 1000, 600, reading=False)
+                self.addCleanup(show.close)
+                time.sleep(0.5 * xshow.TIME_FACTOR)
+                self.assertIsNone(show.process.poll(), "the show did not wait for the terminal")
+                os.kill(show.process.pid, number)
+                try:
+                    show.process.wait(xshow.ENDING * xshow.TIME_FACTOR)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"the show still runs (state {process_state(show.process.pid)})")
+                self.assertEqual((show.process.returncode, show.process.stderr.read()), (0, b""))
+
+    def test_ends_when_the_terminal_goes(self):
+        xshow.check_environment()
+        for where in ("at a wait", "while the picture is opened"):
+            for ignored in (False, True):
+                with self.subTest(where=where, hang_ups_ignored=ignored):
+                    folder = xshow.picture_folder({PCX: PCX, BMP: BMP} if where == "at a wait"
+                                                  else {BMP: BMP})
+                    self.addCleanup(shutil.rmtree, folder, True)
+                    if where != "at a wait":
+                        os.mkfifo(os.path.join(folder, PCX))
+                    show = ptyshow.PtyShow(folder, "xterm-kitty", 100, 30, 1000, 600,
+                                           hang_ups_ignored=ignored)
+                    self.addCleanup(show.close)
+                    if where == "at a wait":
+                        show.image(1)
+                    else:
+                        eventually(lambda: b"\x1b[?1049h" in show.output(), "the terminal taken")
+                        time.sleep(0.2 * xshow.TIME_FACTOR)
+                        self.assertIsNone(show.process.poll())
+                    show.close_terminal()
+                    try:
+                        show.process.wait(xshow.ENDING * xshow.TIME_FACTOR)
+                    except subprocess.TimeoutExpired:
+                        self.fail(f"the show runs on without its terminal (state "
+                                  f"{process_state(show.process.pid)})")
+                    self.assertEqual((show.process.returncode, show.process.stderr.read()), (0, b""))
 
 
 if __name__ == "__main__":

@@ -315,6 +315,29 @@ def _end_with_parent():
     signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
+def _full_pipe():
+    """(read end, write end) of a pipe with no room left in it; the write
+    end blocking again, as a program gets it."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, FILLING * 4096)
+    except BlockingIOError:
+        pass
+    try:
+        while True:
+            os.write(write_end, FILLING)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    return read_end, write_end
+
+
+# What fills a pipe before the program writes to it.
+FILLING = b"#"
+
+
 def _end_with_parent_output_closed():
     _end_with_parent()
     os.close(1)
@@ -510,7 +533,8 @@ class Show:
     is a terminal (raw: what the program writes arrives unchanged). With
     `console`, standard input and output are a terminal in its usual modes,
     whose settings are kept from before the start and after the end. With
-    `output` "closed" or "full", standard output is closed, or /dev/full."""
+    `output` "closed" or "full", standard output is closed, or /dev/full;
+    with "unread", a pipe full to the brim that the test never reads."""
 
     def __init__(self, server, folder, args=(), environment=None, terminal=False,
                  console=False, output=None):
@@ -522,7 +546,7 @@ class Show:
         self.server = server
         if server is not None:
             server.prepare_input()
-        self.terminal = self.console = None
+        self.terminal = self.console = self.unread = None
         self.settings_before = self.settings_after = None
         stdin, stdout, start = subprocess.PIPE, subprocess.PIPE, _end_with_parent
         opened = None
@@ -538,6 +562,9 @@ class Show:
             stdout = opened = os.open("/dev/full", os.O_WRONLY)
         elif output == "closed":
             start = _end_with_parent_output_closed
+        elif output == "unread":
+            self.unread, stdout = _full_pipe()
+            opened = stdout
         try:
             self.process = subprocess.Popen(
                 [PROGRAM, *args], cwd=folder, env=environment, stdin=stdin,
@@ -559,6 +586,10 @@ class Show:
         if self.terminal is not None:
             os.close(self.terminal)
             self.terminal = None
+        # Shows of other kinds built on this one may have none.
+        if getattr(self, "unread", None) is not None:
+            os.close(self.unread)
+            self.unread = None
         return False
 
     def _close_console(self):

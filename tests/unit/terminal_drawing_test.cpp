@@ -1,6 +1,7 @@
 // How the screen is laid out and drawn in a terminal.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,77 @@ TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
     EXPECT_EQ(pc::terminal::cell_area(tall, pc::terminal::PictureKind::kitty), (pc::Area{0, 4, 80, 30}));
     // A terminal of one row has no row to spare.
     EXPECT_EQ(pc::terminal::cell_area({4, 1, 40, 20}, pc::terminal::PictureKind::sixels), pc::terminal::cell_area({4, 1, 40, 20}));
+}
+
+struct BoundCase {
+    const char *name;
+    pc::terminal::TerminalSize size;
+    pc::terminal::PictureKind kind;
+    pc::Area cells;
+    pc::terminal::CellPixels drawn;
+};
+
+void PrintTo(const BoundCase &c, std::ostream *out) { *out << c.name; }
+
+class BoundedDrawing : public ::testing::TestWithParam<BoundCase> {};
+
+// Whatever size a terminal claims, what is drawn stays within the most
+// cells or pixels, centred where it would have been.
+TEST_P(BoundedDrawing, StaysWithinTheMost)
+{
+    const BoundCase &c = GetParam();
+    const pc::Area area = pc::terminal::cell_area(c.size, c.kind);
+    EXPECT_EQ(area, c.cells);
+    const pc::terminal::CellPixels drawn = pc::terminal::drawn_cell(c.size, c.kind, area);
+    EXPECT_EQ(drawn, c.drawn);
+    if (c.kind == pc::terminal::PictureKind::kitty) {
+        EXPECT_LE(area.width * drawn.width, pc::terminal::most_picture_width);
+        EXPECT_LE(area.height * drawn.height, pc::terminal::most_picture_height);
+    }
+    if (c.kind == pc::terminal::PictureKind::sixels) {
+        EXPECT_LE(area.width * drawn.width, pc::terminal::most_sixel_width);
+        EXPECT_LE(area.height * drawn.height, pc::terminal::most_sixel_height);
+    }
+}
+
+using pc::terminal::PictureKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BoundedDrawing,
+    ::testing::Values(
+        // Half blocks: at most 640 × 240 cells, in the middle.
+        BoundCase{"cells_10000", {10000, 10000, 0, 0}, PictureKind::half_blocks, {4680, 4880, 640, 240}, {8, 8}},
+        BoundCase{"cells_65535", {65535, 65535, 0, 0}, PictureKind::half_blocks, {32447, 32647, 640, 240}, {8, 8}},
+        BoundCase{"wide_but_low", {65535, 24, 0, 0}, PictureKind::half_blocks, {32735, 0, 64, 24}, {8, 8}},
+        // Under the most, as before: 100 × 30 cells of 10 × 20 pixels.
+        BoundCase{"kitty_of_usual_size", {100, 30, 1000, 600}, PictureKind::kitty, {11, 0, 77, 29}, {10, 20}},
+        // 80 × 24 cells said to be 65535 pixels each way: cells of 819 ×
+        // 2730, the 4:3 area 80 × 18 of them above the last row, drawn with
+        // 16 × 53 pixels each for the terminal to scale.
+        BoundCase{"kitty_of_huge_pixels", {80, 24, 65535, 65535}, PictureKind::kitty, {0, 2, 80, 18}, {16, 53}},
+        // One pixel a cell, 65535 cells each way: at most a cell per pixel.
+        BoundCase{"kitty_of_huge_cells", {65535, 65535, 65535, 65535}, PictureKind::kitty, {32127, 32287, 1280, 960},
+                  {1, 1}},
+        // Sixels are not scaled: the area holds at most 2880 × 2160 of
+        // their pixels, in cells of 10 × 20: 288 × 108 cells at most.
+        BoundCase{"sixels_of_huge_cells", {1000, 300, 10000, 6000}, PictureKind::sixels, {356, 95, 288, 108},
+                  {10, 20}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BoundedDrawing, SixelsOfCellsLargerThanTheMostAreHalfBlocks)
+{
+    std::string term = "TERM=mlterm";
+    std::array<char *, 2> environment{term.data(), nullptr};
+    const pc::terminal::Drawing picture(environment.data());
+    EXPECT_EQ(picture.kind({80, 24, 65535, 65535}), PictureKind::half_blocks);
+    EXPECT_EQ(picture.kind({80, 24, 12800, 4800}), PictureKind::sixels);
+    EXPECT_EQ(picture.kind({80, 24, 80 * 2881, 24 * 20}), PictureKind::half_blocks);
+}
+
+TEST(ScreenPixels, NoneForNoSize)
+{
+    EXPECT_TRUE(pc::terminal::screen_pixels(0, 10, 1, 1).empty());
+    EXPECT_TRUE(pc::terminal::screen_pixels(10, -1, 1, 1).empty());
 }
 
 TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)

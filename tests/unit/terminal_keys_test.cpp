@@ -97,7 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"alt_digit", "\0331", {extended_key(0x78)}},
         BytesCase{"escape_then_escape_sequence", "\033\033[A", {character_key(27), extended_key(0x48)}},
         BytesCase{"sequences_of_no_pc_key", "\033[I\033[<0;3;4M\033[99~a", {character_key('a')}},
-        BytesCase{"keys_typed_ahead", "a\033[Ab", {character_key('a'), extended_key(0x48), character_key('b')}}),
+        BytesCase{"keys_typed_ahead", "a\033[Ab", {character_key('a'), extended_key(0x48), character_key('b')}},
+        // Replies to someone else's queries, and a key after each.
+        BytesCase{"osc_colour_reply_ended_by_bel", "\033]11;rgb:0000/0000/0000\aa", {character_key('a')}},
+        BytesCase{"osc_colour_reply_ended_by_st", "\033]10;rgb:ffff/ffff/ffff\033\\a", {character_key('a')}},
+        BytesCase{"dcs_capability_reply", "\033P1+r544e=787465726d\033\\b", {character_key('b')}},
+        BytesCase{"apc_kitty_graphics_reply", "\033_Gi=31;OK\033\\c", {character_key('c')}},
+        BytesCase{"apc_kitty_graphics_error", "\033_Gi=1;ENOENT:no such image\033\\", {}},
+        BytesCase{"pm_string", "\033^anything\ad", {character_key('d')}},
+        BytesCase{"string_cut_by_a_sequence", "\033]11;rgb\033[A", {extended_key(0x48)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct TimeoutCase {
@@ -130,7 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         TimeoutCase{"unfinished_sequence", "\033[1;5", {character_key(27), character_key('['), character_key('1'),
                                                          character_key(';'), character_key('5')}},
         TimeoutCase{"escape_o", "\033O", {character_key(27), character_key('O')}},
-        TimeoutCase{"utf8_cut_short", "\xc3", {character_key('?')}}),
+        TimeoutCase{"utf8_cut_short", "\xc3", {character_key('?')}},
+        // Meta and a key that could start a string, with nothing after it.
+        TimeoutCase{"alt_shift_p", "\033P", {extended_key(0x19)}},
+        TimeoutCase{"alt_bracket", "\033]", {character_key(27), character_key(']')}},
+        TimeoutCase{"string_never_ended", "\033Pq#0", {extended_key(0x19), character_key('q'), character_key('#'),
+                                                      character_key('0')}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
@@ -141,6 +154,29 @@ TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
     decoder.timeout(keys);
     decoder.feed("[A", keys);
     EXPECT_EQ(drain(keys), (std::vector<Keystroke>{character_key(27), character_key('['), character_key('A')}));
+}
+
+// A string longer than any reply is skipped as it comes, whole.
+TEST(TerminalKeys, LongStringsAreSkippedToTheirEnd)
+{
+    pc::terminal::KeyDecoder decoder;
+    pc::KeyBuffer keys;
+    decoder.feed("\033]52;c;", keys);
+    const std::string chunk(1000, 'A');
+    for (int i = 0; i < 100; ++i)
+        decoder.feed(chunk, keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(decoder.incomplete());
+    decoder.feed("\033", keys);
+    decoder.feed("\\x", keys);
+    EXPECT_EQ(drain(keys), (std::vector<Keystroke>{character_key('x')}));
+    EXPECT_FALSE(decoder.incomplete());
+
+    // One that stops short: after the wait, what comes is keys again.
+    decoder.feed("\033_G" + std::string(5000, 'B'), keys);
+    decoder.timeout(keys);
+    decoder.feed("y", keys);
+    EXPECT_EQ(drain(keys), (std::vector<Keystroke>{character_key('y')}));
 }
 
 } // namespace
