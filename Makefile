@@ -15,10 +15,13 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 # The Wayland window under desktops' and kiosks' compositors, nested in Xvfb.
 WAYLAND_DESKTOP_PACKAGES := kwin-wayland weston cage xdotool
 TEST_PACKAGES += $(WAYLAND_DESKTOP_PACKAGES)
+# The image viewers that the Wayland window is measured against.
+WAYLAND_BENCH_PACKAGES := imv swayimg
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	sway grim \
 	python3 python3-pil
+BENCH_PACKAGES += $(WAYLAND_BENCH_PACKAGES)
 
 .PHONY: run test build bench clean fuzz
 

@@ -1,11 +1,11 @@
 #include "platform/wayland/window.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/pc/frame.h"
 #include "platform/pc/video_mode.h"
 #include "platform/wayland/drawing.h"
+#include "platform/wayland/rounding.h"
 
 namespace pc::wayland {
 
@@ -203,7 +203,7 @@ uint32_t Window::output_scale() const
         const int32_t pixels = std::max(output.width, output.height);
         const int32_t logical = std::max(output.logical_width, output.logical_height);
         if (pixels > 0 && logical > 0) {
-            const auto told = static_cast<uint32_t>(std::lround(static_cast<double>(pixels) * scale_unit / logical));
+            const auto told = static_cast<uint32_t>(rounded(static_cast<double>(pixels) * scale_unit / logical));
             if (told < whole && told + scale_unit > whole)
                 own = told;
         }
@@ -250,8 +250,8 @@ void Window::present()
     if (scale % scale_unit != 0 && viewport_ != nullptr) {
         // The output's own pixels, rounded as the fractional-scale protocol
         // says, and the window's size in logical units.
-        buffer_width = static_cast<int>(std::lround(width_ * static_cast<double>(scale) / scale_unit));
-        buffer_height = static_cast<int>(std::lround(height_ * static_cast<double>(scale) / scale_unit));
+        buffer_width = static_cast<int>(rounded(width_ * static_cast<double>(scale) / scale_unit));
+        buffer_height = static_cast<int>(rounded(height_ * static_cast<double>(scale) / scale_unit));
         wp_viewport_set_destination(viewport_.get(), width_, height_);
         // A frame drawn before had a whole scale.
         wl_surface_set_buffer_scale(surface_.get(), 1);
