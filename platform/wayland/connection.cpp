@@ -148,15 +148,15 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
     // the time a compositor has to answer.
     const SignalWait signals{};
     const Deadline deadline = std::chrono::steady_clock::now() + answer_time;
-    for (int trip = 0; trip < 2; ++trip) {
+    for (int trips = 0; trips < 2;) {
         switch (round_trip(display, signals, deadline)) {
         case RoundTrip::done:
+            ++trips;
             continue;
         case RoundTrip::interrupted:
             if (end_requested())
                 end_show();
-            --trip; // another signal: the round trip goes on
-            continue;
+            continue; // another signal: the same round trip again
         case RoundTrip::lost:
             error = with_library_message("le compositeur Wayland à WAYLAND_DISPLAY a rompu la connexion");
             return nullptr;

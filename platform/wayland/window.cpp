@@ -65,7 +65,7 @@ void on_toplevel_configure(void *data, xdg_toplevel * /*toplevel*/, int32_t widt
     window_of(data).configure_toplevel(width, height, full_screen, placed);
 }
 void on_toplevel_close(void *data, xdg_toplevel * /*toplevel*/) { window_of(data).close(); }
-// Version 1: configure_bounds and wm_capabilities never come.
+// Version 2: configure_bounds (4) and wm_capabilities (5) never come.
 constexpr xdg_toplevel_listener toplevel_listener{on_toplevel_configure, on_toplevel_close, nullptr,
                                                   nullptr};
 

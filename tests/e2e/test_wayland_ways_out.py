@@ -47,6 +47,21 @@ class SilentSocket:
             connection.close()
 
 
+def wait_until_holding(show):
+    """Until the show holds the ending signals back (from its first graphics
+    mode on, before its handshake): from then, one that comes is a request
+    to end quietly, not the end of the process by the signal's default."""
+    deadline = time.monotonic() + xshow.PATIENCE
+    while True:
+        with open(f"/proc/{show.process.pid}/status", encoding="ascii") as status:
+            blocked = next(int(line.split()[1], 16) for line in status if line.startswith("SigBlk:"))
+        if blocked & (1 << (signal.SIGTERM - 1)):
+            return
+        if not show.running() or time.monotonic() > deadline:
+            raise AssertionError("the show never held the ending signals back")
+        time.sleep(0.01)
+
+
 class NoAnswer(wlshow.CompositorTestCase):
     """Compositors that do not answer: frozen, or a socket that is not a
     compositor's. No wait of the show outlasts the ending signals, and the
@@ -71,7 +86,8 @@ class NoAnswer(wlshow.CompositorTestCase):
                 try:
                     if show is None:
                         show = self.show()
-                        time.sleep(0.5)  # in its handshake with the frozen compositor
+                        # Held back from here, it comes at the handshake's wait.
+                        wait_until_holding(show)
                     show.signal(signal.SIGTERM)
                     self.assertQuietEnd(show)
                 finally:
@@ -89,7 +105,7 @@ class NoAnswer(wlshow.CompositorTestCase):
                 self.assertOneLine(show, timeout=xshow.ENDING + 3)
             with self.subTest(label, case="asked for alone, then SIGTERM"):
                 show = self.show(extra=dict(wayland, DIAPORAMA_SCREEN="wayland"))
-                time.sleep(0.5)
+                wait_until_holding(show)
                 show.signal(signal.SIGTERM)
                 self.assertQuietEnd(show)
             with self.subTest(label, case="an X server beside it"):
