@@ -48,17 +48,19 @@ class SilentSocket:
 
 
 def wait_until_holding(show):
-    """Until the show holds the ending signals back (from its first graphics
-    mode on, before its handshake): from then, one that comes is a request
-    to end quietly, not the end of the process by the signal's default."""
+    """Until the show has its handler for the ending signals (from its first
+    graphics mode on, before its handshake; they are held back from just
+    before): from then, one that comes is a request to end quietly, not the
+    end of the process by the signal's default. (Its mask would not tell:
+    inside a wait the kernel shows the wait's own.)"""
     deadline = time.monotonic() + xshow.PATIENCE
     while True:
         with open(f"/proc/{show.process.pid}/status", encoding="ascii") as status:
-            blocked = next(int(line.split()[1], 16) for line in status if line.startswith("SigBlk:"))
-        if blocked & (1 << (signal.SIGTERM - 1)):
+            caught = next(int(line.split()[1], 16) for line in status if line.startswith("SigCgt:"))
+        if caught & (1 << (signal.SIGTERM - 1)):
             return
         if not show.running() or time.monotonic() > deadline:
-            raise AssertionError("the show never held the ending signals back")
+            raise AssertionError("the show never took the ending signals")
         time.sleep(0.01)
 
 
