@@ -24,6 +24,11 @@ TEST_PACKAGES += $(DEB_TEST_PACKAGES)
 DOS_PACKAGES := cmake make clang lld llvm
 DOS_TEST_PACKAGES := $(DOS_PACKAGES) dosbox xdotool xvfb xauth bochs bochs-x bochsbios vgabios python3-pil
 TEST_PACKAGES += $(DOS_TEST_PACKAGES)
+# The Wayland window under desktops' and kiosks' compositors, nested in Xvfb.
+WAYLAND_DESKTOP_PACKAGES := kwin-wayland weston cage xdotool
+TEST_PACKAGES += $(WAYLAND_DESKTOP_PACKAGES)
+# The image viewers that the Wayland window is measured against.
+WAYLAND_BENCH_PACKAGES := imv swayimg
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	sway grim \
@@ -31,6 +36,7 @@ BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev
 # The chafa command: the terminal drawing's peer.
 TERMINAL_BENCH_PACKAGES := chafa
 BENCH_PACKAGES += $(TERMINAL_BENCH_PACKAGES)
+BENCH_PACKAGES += $(WAYLAND_BENCH_PACKAGES)
 
 .PHONY: run test build bench clean fuzz deb
 

@@ -163,7 +163,8 @@ def machine():
 
 def versions():
     names = {"libsdl2-2.0-0": "SDL", "libsdl2-image-2.0-0": "SDL_image",
-             "libbenchmark1debian": "Google Benchmark", "feh": "feh"}
+             "libbenchmark1debian": "Google Benchmark", "feh": "feh", "imv": "imv",
+             "swayimg": "swayimg", "sway": "sway"}
     found = []
     for package, label in names.items():
         run = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
@@ -234,14 +235,21 @@ def table(decoded, started, wayland, terminal, runs):
                          f"build tree {show['objects']:.0f}", "-", "= build tree",
                          "yes" if installed["objects"] == show["objects"] else "no"))
 
-    show, floor = wayland["diaporama"], wayland["floor"]
-    row("First picture on Wayland", ms(show["first_picture_ms"]),
-        f"floor {ms(floor['first_picture_ms'])}", show["first_picture_ms"],
-        floor["first_picture_ms"], 1.5)
-    row("Peak memory (VmHWM) on Wayland", mib(show["peak_rss_kb"]),
-        f"floor {mib(floor['peak_rss_kb'])}", show["peak_rss_kb"], floor["peak_rss_kb"], 1.5)
-    rows.append((f"CPU during a {IDLE_SECONDS} s key wait on Wayland", f"{show['idle_cpu_ms']:.2f} ms",
-                 "-", "-", "< 10 ms", "yes" if show["idle_cpu_ms"] < 10 else "no"))
+    for scale, figures in wayland.items():
+        show = figures["diaporama"]
+        at = f" on Wayland (scale {scale})"
+        for peer, goal in (("floor", 1.15), ("imv", None), ("swayimg", None)):
+            other = figures[peer]
+            row("First picture" + at, ms(show["first_picture_ms"]),
+                f"{peer} {ms(other['first_picture_ms'])}", show["first_picture_ms"],
+                other["first_picture_ms"], goal)
+            row("CPU to the first picture" + at, ms(show["cpu_ms"]), f"{peer} {ms(other['cpu_ms'])}",
+                show["cpu_ms"], other["cpu_ms"], goal)
+            row("Peak memory (VmHWM)" + at, mib(show["peak_rss_kb"]),
+                f"{peer} {mib(other['peak_rss_kb'])}", show["peak_rss_kb"], other["peak_rss_kb"],
+                1.5 if peer == "floor" else None)
+        rows.append((f"CPU during a {IDLE_SECONDS} s key wait" + at, f"{show['idle_cpu_ms']:.2f} ms",
+                     "-", "-", "< 10 ms", "yes" if show["idle_cpu_ms"] < 10 else "no"))
 
     drawn, threads = terminal
     for (mode, cells), programs in drawn.items():
@@ -266,7 +274,8 @@ def table(decoded, started, wayland, terminal, runs):
         f"Decoding: medians of 12 repetitions in random order. Start-up: Xvfb "
         f"{' and '.join(f'{w}x{h}' for w, h in DISPLAY_SIZES)}, no window manager, medians of "
         f"{runs} interleaved runs; CPU: the most of {IDLE_RUNS} waits. Wayland: headless sway "
-        f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}, medians of {runs} interleaved runs. Terminal: a "
+        f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]} at scale {' and '.join(map(str, wayland))}, medians of "
+        f"{runs} interleaved runs; imv and swayimg full screen on a PNG of the picture. Terminal: a "
         f"pseudo-terminal of {TERMINAL_CELL[0]}x{TERMINAL_CELL[1]}-pixel cells, TERM "
         f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, medians of {runs} interleaved runs.",
         "",

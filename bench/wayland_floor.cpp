@@ -3,8 +3,9 @@
 // libwayland-client alone, one xdg-shell toplevel asked for full screen,
 // one buffer in shared memory at the size the compositor configures (or,
 // where its first configure leaves the size to the client, as sway's does
-// before it makes the window full screen, the output's), the picture drawn
-// nearest-neighbour into its 4:3 area. The picture comes
+// before it makes the window full screen, the output's), in the output's
+// own pixels at its whole scale, the picture drawn nearest-neighbour into
+// its 4:3 area. The picture comes
 // ready-made (320 × 200 RGB bytes, the file given as the argument); it then
 // waits until it is killed.
 //
@@ -36,6 +37,7 @@ struct State {
     wl_surface *surface = nullptr;
     int output_width = 640;
     int output_height = 480;
+    int scale = 1;
     int width = 0;
     int height = 0;
     bool configured = false;
@@ -52,7 +54,7 @@ void on_global(void *data, wl_registry *registry, uint32_t name, const char *int
     else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
         state.wm_base = static_cast<xdg_wm_base *>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
     else if (std::strcmp(interface, wl_output_interface.name) == 0 && state.output == nullptr)
-        state.output = static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, 1));
+        state.output = static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, 2));
 }
 void on_global_remove(void * /*data*/, wl_registry * /*registry*/, uint32_t /*name*/) {}
 constexpr wl_registry_listener registry_listener{on_global, on_global_remove};
@@ -70,7 +72,12 @@ void on_mode(void *data, wl_output * /*output*/, uint32_t flags, int32_t width, 
         state.output_height = height;
     }
 }
-constexpr wl_output_listener output_listener{on_geometry, on_mode, nullptr, nullptr, nullptr, nullptr};
+void on_done(void * /*data*/, wl_output * /*output*/) {}
+void on_scale(void *data, wl_output * /*output*/, int32_t factor)
+{
+    static_cast<State *>(data)->scale = std::max(factor, 1);
+}
+constexpr wl_output_listener output_listener{on_geometry, on_mode, on_done, on_scale, nullptr, nullptr};
 
 void on_ping(void * /*data*/, xdg_wm_base *wm_base, uint32_t serial) { xdg_wm_base_pong(wm_base, serial); }
 constexpr xdg_wm_base_listener wm_base_listener{on_ping};
@@ -78,8 +85,8 @@ constexpr xdg_wm_base_listener wm_base_listener{on_ping};
 void on_configure(void *data, xdg_toplevel * /*toplevel*/, int32_t width, int32_t height, wl_array * /*states*/)
 {
     auto &state = *static_cast<State *>(data);
-    state.width = width > 0 ? width : state.output_width;
-    state.height = height > 0 ? height : state.output_height;
+    state.width = (width > 0 ? width : state.output_width / state.scale) * state.scale;
+    state.height = (height > 0 ? height : state.output_height / state.scale) * state.scale;
 }
 void on_close(void * /*data*/, xdg_toplevel * /*toplevel*/) {}
 constexpr xdg_toplevel_listener toplevel_listener{on_configure, on_close, nullptr, nullptr};
@@ -171,6 +178,7 @@ int main(int argc, char **argv)
     }
     wl_shm_pool *pool = wl_shm_create_pool(state.shm, fd, static_cast<int32_t>(size));
     wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, state.width, state.height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_surface_set_buffer_scale(surface, state.scale);
     wl_surface_attach(surface, buffer, 0, 0);
     wl_surface_damage_buffer(surface, 0, 0, state.width, state.height);
     wl_surface_commit(surface);

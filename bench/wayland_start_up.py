@@ -1,12 +1,16 @@
 """The show's Wayland window against a floor of its own (bench/wayland_floor:
-the least a Wayland client does to show the picture), in a headless sway
-of their own, 1920 x 1080: how long after the start the picture is on the
-output, and the peak resident memory with the picture up.
+the least a Wayland client does to show the picture) and the image viewers
+people use there (imv, swayimg, full screen on a PNG of the same picture),
+in a headless sway of their own, 1920 x 1080 at scale 1 and 2: how long
+after the start the picture is on the output, the CPU the program had used
+by then, and the peak resident memory with the picture up.
 
 The output is read back with grim, one row across its middle, from just
 before the program starts until the row has not changed for half a second;
 the picture counts as there at the end of the first capture that saw the
-row as it is at the end. A capture takes some 20 ms (grim's own start):
+row as it is at the end; the CPU is the program's (user and system, from
+/proc) when it is seen to have settled, its wait since costing next to
+nothing. A capture takes some 20 ms (grim's own start):
 four run side by side, staggered, so that a figure is late by some 5 ms,
 for both programs alike; the medians of interleaved runs are compared. Peak memory is VmHWM, read from
 /proc when the picture is up. Last, the CPU the show uses in a key wait:
@@ -26,6 +30,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from headless_sway import HeadlessSway  # noqa: E402
 
 OUTPUT_SIZE = (1920, 1080)
+SCALES = (1, 2)
 SETTLED = 0.5
 GIVE_UP = 15.0
 CAPTURES = 4
@@ -33,8 +38,11 @@ IDLE_SECONDS = 5
 
 
 def _row(sway):
-    width, height = OUTPUT_SIZE
-    return sway.run(["grim", "-g", f"0,{height // 2} {width}x1", "-t", "ppm", "-"]).stdout
+    # grim's geometry is in the compositor's units: one row of them, read
+    # back in the output's own pixels.
+    width, height = (side // sway.scale for side in OUTPUT_SIZE)
+    return sway.run(["grim", "-s", str(sway.scale), "-g", f"0,{height // 2} {width}x1", "-t", "ppm",
+                     "-"]).stdout
 
 
 def _peak_kb(pid):
@@ -46,9 +54,16 @@ def _peak_kb(pid):
 
 
 def _cpu_ms(pid):
-    with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+    """The CPU time of every thread of `pid` so far, to the nanosecond
+    (schedstat's time on the CPU; /proc's stat counts in 10 ms ticks)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat", encoding="ascii") as schedstat:
+                total += int(schedstat.read().split()[0])
+        except FileNotFoundError:  # a thread that has ended meanwhile
+            pass
+    return total / 1e6
 
 
 def _measure(sway, command, folder, idle=0):
@@ -86,6 +101,7 @@ def _measure(sway, command, folder, idle=0):
             if now > GIVE_UP:
                 raise SystemExit(f"{command[0]}: no picture after {GIVE_UP} s")
         peak = _peak_kb(process.pid)
+        cpu = _cpu_ms(process.pid)
         done.set()
         for thread in captures:
             thread.join()
@@ -104,40 +120,49 @@ def _measure(sway, command, folder, idle=0):
     first = len(ordered) - 1
     while first > 0 and ordered[first - 1][1] == final:
         first -= 1
-    return {"first_picture_ms": ordered[first][0] * 1000, "peak_rss_kb": peak,
+    return {"first_picture_ms": ordered[first][0] * 1000, "peak_rss_kb": peak, "cpu_ms": cpu,
             "idle_cpu_ms": idle_cpu}
 
 
-def wayland_start_up(build, samples, runs, progress):
-    """Medians of the show's and the floor's figures, by name."""
-    sway = HeadlessSway(*OUTPUT_SIZE)
+def _at_scale(build, samples, scale, runs, progress):
+    sway = HeadlessSway(*OUTPUT_SIZE, scale=scale)
     try:
         show = os.path.join(build, "diaporama")
         modules = [os.path.join(build, name) for name in os.listdir(build) if name.endswith(".so")]
         programs = sway.install([show, *modules, os.path.join(build, "bench", "wayland_floor")],
                                 "programs")
         picture = os.path.join(sway.home, "babylon5.rgb")
+        png = os.path.join(sway.home, "babylon5.png")
         with Image.open(os.path.join(samples, "babylon5.pcx")) as image:
             with open(picture, "wb") as out:
                 out.write(image.convert("RGB").tobytes())
+            image.convert("RGB").save(png)
         folder = sway.install([os.path.join(samples, name) for name in ("babylon5.pcx", "nuages.bmp")]
-                              + [picture], "pictures")
+                              + [picture, png], "pictures")
         commands = {"diaporama": [os.path.join(programs, "diaporama")],
-                    "floor": [os.path.join(programs, "wayland_floor"), "babylon5.rgb"]}
+                    "floor": [os.path.join(programs, "wayland_floor"), "babylon5.rgb"],
+                    "imv": ["imv-wayland", "-f", "babylon5.png"],
+                    "swayimg": ["swayimg", "-f", "babylon5.png"]}
         for command in commands.values():  # files and libraries into the caches
             _measure(sway, command, folder)
-        progress(f"start-up on Wayland: a {IDLE_SECONDS} s key wait")
+        at = f"start-up on Wayland at scale {scale}"
+        progress(f"{at}: a {IDLE_SECONDS} s key wait")
         idle_cpu = _measure(sway, commands["diaporama"], folder, IDLE_SECONDS)["idle_cpu_ms"]
         results = {name: [] for name in commands}
         for turn in range(runs):
-            progress(f"start-up on Wayland: run {turn + 1} of {runs}")
+            progress(f"{at}: run {turn + 1} of {runs}")
             order = list(commands) if turn % 2 == 0 else list(reversed(commands))
             for name in order:
                 results[name].append(_measure(sway, commands[name], folder))
     finally:
         sway.close()
     figures = {name: {key: statistics.median(run[key] for run in runs_of)
-                      for key in ("first_picture_ms", "peak_rss_kb")}
+                      for key in ("first_picture_ms", "peak_rss_kb", "cpu_ms")}
                for name, runs_of in results.items()}
     figures["diaporama"]["idle_cpu_ms"] = idle_cpu
     return figures
+
+
+def wayland_start_up(build, samples, runs, progress):
+    """Medians of each program's figures, by scale, then by name."""
+    return {scale: _at_scale(build, samples, scale, runs, progress) for scale in SCALES}

@@ -1,4 +1,6 @@
 """Ending the servers that the tests and the benchmarks start."""
+import os
+import signal
 import subprocess
 
 
@@ -11,3 +13,21 @@ def end(process, patience=5.0):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+
+
+def end_group(process, patience=5.0):
+    """The same for `process` and the process group it leads (started with
+    start_new_session): a compositor's helpers, a session bus, go with it."""
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(patience)
+    except subprocess.TimeoutExpired:
+        pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()

@@ -1,11 +1,18 @@
 #include "platform/wayland/connection.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "platform/pc/ending_signals.h"
 #include "platform/pc/environment.h"
+#include "platform/pc/signal_wait.h"
+#include "platform/pc/video_mode.h"
+#include "platform/wayland/display_wait.h"
 
 namespace pc::wayland {
 
@@ -17,6 +24,9 @@ namespace {
 constexpr uint32_t compositor_version = 4;
 constexpr uint32_t seat_version = 5;
 constexpr uint32_t output_version = 2;
+// xdg-shell 2 tells a tiled window's states; configure_bounds (4) is not
+// wanted.
+constexpr uint32_t wm_base_version = 2;
 
 template <typename T>
 Proxy<T> bind(wl_registry *registry, uint32_t name, const wl_interface &interface, uint32_t offered,
@@ -81,10 +91,35 @@ constexpr zxdg_output_v1_listener xdg_output_listener{on_logical_position, on_lo
 constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode, on_output_done,
                                              on_output_scale, nullptr, nullptr};
 
+// What libwayland last had to say: it would write it on standard error
+// itself, where only the show speaks; the show's own line tells it.
+std::string library_message;
+
+void on_library_message(const char *format, va_list arguments)
+{
+    std::array<char, 512> text{};
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    std::string_view message(text.data());
+    if (message.starts_with("error: "))
+        message.remove_prefix(7);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '.'))
+        message.remove_suffix(1);
+    library_message = message;
+}
+
 } // namespace
+
+std::string with_library_message(std::string reason)
+{
+    if (!library_message.empty())
+        reason += " (" + library_message + ")";
+    library_message.clear();
+    return reason;
+}
 
 std::unique_ptr<Connection> Connection::open(std::string &error)
 {
+    wl_log_set_handler_client(on_library_message);
     // A socket handed over (WAYLAND_SOCKET) is used as it is.
     if (!environment_set("WAYLAND_SOCKET")) {
         const char *name = std::getenv("WAYLAND_DISPLAY");
@@ -101,7 +136,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
     }
     Proxy<wl_display> connected(wl_display_connect(nullptr));
     if (connected == nullptr) {
-        error = "pas de compositeur Wayland à WAYLAND_DISPLAY";
+        error = with_library_message("pas de compositeur Wayland à WAYLAND_DISPLAY");
         return nullptr;
     }
     std::unique_ptr<Connection> connection(new Connection(std::move(connected)));
@@ -109,10 +144,27 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
     connection->registry_.reset(wl_display_get_registry(display));
     wl_registry_add_listener(connection->registry_.get(), &registry_listener, connection.get());
     // The first round trip gives the globals, the second what they tell
-    // when bound (the outputs' scales, the seat's keyboard).
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
-        error = "le compositeur Wayland ne répond pas";
-        return nullptr;
+    // when bound (the outputs' scales, the seat's keyboard), both within
+    // the time a compositor has to answer.
+    const SignalWait signals{};
+    const Deadline deadline = std::chrono::steady_clock::now() + answer_time;
+    for (int trips = 0; trips < 2;) {
+        switch (round_trip(display, signals, deadline)) {
+        case RoundTrip::done:
+            ++trips;
+            continue;
+        case RoundTrip::interrupted:
+            if (end_requested())
+                end_show();
+            continue; // another signal: the same round trip again
+        case RoundTrip::lost:
+            error = with_library_message("le compositeur Wayland à WAYLAND_DISPLAY a rompu la connexion");
+            return nullptr;
+        case RoundTrip::late:
+            error = "le compositeur Wayland à WAYLAND_DISPLAY ne répond pas (rien en " +
+                    std::to_string(answer_time.count()) + " s)";
+            return nullptr;
+        }
     }
     if (connection->compositor_ == nullptr || connection->shm_ == nullptr ||
         connection->wm_base_ == nullptr) {
@@ -135,7 +187,7 @@ void Connection::add_global(wl_registry *registry, uint32_t name, const char *in
     } else if (kind == wl_shm_interface.name && shm_ == nullptr) {
         shm_ = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
     } else if (kind == xdg_wm_base_interface.name && wm_base_ == nullptr) {
-        wm_base_ = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 1);
+        wm_base_ = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, wm_base_version);
         xdg_wm_base_add_listener(wm_base_.get(), &wm_base_listener, nullptr);
     } else if (kind == wl_seat_interface.name && !seat_) {
         // The first seat; a compositor with more gives the first the focus.

@@ -5,6 +5,7 @@
 #ifndef PLATFORM_WAYLAND_CONNECTION_H
 #define PLATFORM_WAYLAND_CONNECTION_H
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -14,6 +15,10 @@
 #include "platform/wayland/seat.h"
 
 namespace pc::wayland {
+
+// How long a compositor has to answer a round trip: one that takes longer
+// is taken for one that does not answer (frozen, or not a compositor).
+inline constexpr std::chrono::seconds answer_time{2};
 
 struct Output {
     Proxy<wl_output> output;
@@ -29,11 +34,17 @@ struct Output {
     int32_t logical_height = 0;
 };
 
+// `reason`, with what libwayland last said, if it said anything since:
+// its own messages never reach standard error.
+std::string with_library_message(std::string reason);
+
 class Connection {
 public:
     // Connected to the compositor that WAYLAND_DISPLAY names, with its
     // globals known; nothing, with the reason in `error`, where there is no
-    // compositor, it does not answer, or it lacks what the window needs.
+    // compositor, it does not answer within answer_time, or it lacks what
+    // the window needs. An ending signal meanwhile ends the show
+    // (pc::end_show).
     static std::unique_ptr<Connection> open(std::string &error);
     // The registry's listener holds its address.
     Connection(Connection &&) = delete;

@@ -1,12 +1,13 @@
 #include "platform/wayland/drawing.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstddef>
 #include <vector>
 
 #include "platform/pc/display_memory.h"
 #include "platform/screen_geometry.h"
+#include "platform/wayland/rounding.h"
 
 namespace pc::wayland {
 
@@ -39,7 +40,7 @@ std::vector<Tap> taps(int source, int target)
     std::vector<Tap> result(static_cast<std::size_t>(target));
     for (int pixel = 0; pixel < target; ++pixel) {
         const SharpScale::Sample sample = scale.sample(pixel);
-        const auto weight = static_cast<uint32_t>(std::lround(sample.weight * weight_one));
+        const auto weight = static_cast<uint32_t>(rounded(sample.weight * weight_one));
         result[static_cast<std::size_t>(pixel)] = {sample.first, weight == 0 ? sample.first : sample.second,
                                                    weight};
     }
@@ -65,12 +66,40 @@ uint32_t blend_down(WideRgb upper, WideRgb lower, uint32_t weight)
     return opaque | (r << 16) | (g << 8) | b;
 }
 
-// One screen row scaled across the area's width.
+// A row of one screen row alone: blend_down with a weight of 0, without
+// its multiplications.
+uint32_t round_across(WideRgb colour)
+{
+    constexpr uint32_t half = 1U << (weight_bits - 1);
+    return opaque | (((colour.r + half) >> weight_bits) << 16) | (((colour.g + half) >> weight_bits) << 8) |
+           ((colour.b + half) >> weight_bits);
+}
+
+// One screen row scaled across the area's width: its pixels asked of the
+// frame once each, not once for each display pixel that shows them.
 void scale_row(const Frame &frame, int row, const std::vector<Tap> &columns, std::vector<WideRgb> &line)
 {
+    std::array<Rgb, screen_width> pixels{};
+    for (int x = 0; x < screen_width; ++x)
+        pixels[static_cast<std::size_t>(x)] = frame.pixel(x, row);
     for (std::size_t x = 0; x < columns.size(); ++x) {
         const Tap &tap = columns[x];
-        line[x] = blend_across(frame.pixel(tap.first, row), frame.pixel(tap.second, row), tap.weight);
+        line[x] = blend_across(pixels[static_cast<std::size_t>(tap.first)],
+                               pixels[static_cast<std::size_t>(tap.second)], tap.weight);
+    }
+}
+
+// Black where the area does not reach: the rows above and below it, and
+// the bands beside it.
+void fill_around(std::span<uint32_t> pixels, int width, int height, const Area &area)
+{
+    const auto width_size = static_cast<std::size_t>(width);
+    const auto row_at = [&](int y) { return pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_size); };
+    std::fill(row_at(0), row_at(area.y), opaque);
+    std::fill(row_at(area.y + area.height), row_at(height), opaque);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        std::fill_n(row_at(y), area.x, opaque);
+        std::fill(row_at(y) + area.x + area.width, row_at(y + 1), opaque);
     }
 }
 
@@ -78,10 +107,12 @@ void scale_row(const Frame &frame, int row, const std::vector<Tap> &columns, std
 
 void draw_screen(const Frame &frame, std::span<uint32_t> pixels, int width, int height)
 {
-    std::fill(pixels.begin(), pixels.end(), opaque);
     const Area area = screen_area(width, height);
-    if (area.width <= 0 || area.height <= 0)
+    if (area.width <= 0 || area.height <= 0) {
+        std::fill(pixels.begin(), pixels.end(), opaque);
         return;
+    }
+    fill_around(pixels, width, height, area);
 
     const std::vector<Tap> columns = taps(screen_width, area.width);
     const std::vector<Tap> rows = taps(screen_height, area.height);
@@ -121,9 +152,13 @@ void draw_screen(const Frame &frame, std::span<uint32_t> pixels, int width, int 
             std::copy_n(previous, area.width, target);
         } else {
             const std::vector<WideRgb> &upper = row_of(tap.first);
-            const std::vector<WideRgb> &lower = row_of(tap.second);
-            for (std::size_t x = 0; x < columns.size(); ++x)
-                target[x] = blend_down(upper[x], lower[x], tap.weight);
+            if (tap.weight == 0) {
+                std::transform(upper.begin(), upper.end(), target, round_across);
+            } else {
+                const std::vector<WideRgb> &lower = row_of(tap.second);
+                for (std::size_t x = 0; x < columns.size(); ++x)
+                    target[x] = blend_down(upper[x], lower[x], tap.weight);
+            }
         }
         previous = target;
         previous_tap = &tap;

@@ -1,14 +1,13 @@
 #include "platform/wayland/presenter.h"
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <span>
 #include <string>
 
 #include "platform/pc/ending_signals.h"
 #include "platform/pc/video_mode.h"
+#include "platform/wayland/display_wait.h"
 #include "platform/wayland/seat.h"
 
 namespace pc::wayland {
@@ -42,8 +41,9 @@ Presenter::~Presenter()
     window_.reset();
     // The window gone from the compositor before the show goes on in text
     // mode, as on X11: only a round trip tells; on a lost connection it
-    // returns at once.
-    wl_display_roundtrip(connection_->display());
+    // returns at once. A compositor that does not answer (frozen), or
+    // another ending signal, does not hold the show back longer.
+    round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_time);
 }
 
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
@@ -84,22 +84,6 @@ bool Presenter::ended() const { return pc::end_requested() || window_->closed();
 
 bool Presenter::wait_for_events(int fd)
 {
-    wl_display *display = connection_->display();
-    // Events already read come first; reading more is only safe once none
-    // is left.
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0)
-            connection_lost();
-    }
-    short events = POLLIN;
-    if (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            connection_lost();
-        }
-        events |= POLLOUT; // the socket is full: wait until it takes more
-    }
-
     timespec timeout{};
     const timespec *until = nullptr;
     const Keys *keys = seat_keys(*connection_);
@@ -110,25 +94,17 @@ bool Presenter::wait_for_events(int fd)
         timeout.tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - seconds).count());
         until = &timeout;
     }
-
-    std::array<pollfd, 2> descriptors{{{wl_display_get_fd(display), events, 0}, {fd, POLLIN, 0}}};
-    const int ready = signals_.poll(std::span(descriptors).first(fd >= 0 ? 2 : 1), until);
-    if (ready > 0 && (descriptors[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-        if (wl_display_read_events(display) < 0)
-            connection_lost();
-    } else {
-        wl_display_cancel_read(display);
-    }
-    if (wl_display_dispatch_pending(display) < 0)
+    const DisplayWait waited = wait_for_display(connection_->display(), signals_, fd, until);
+    if (waited.lost)
         connection_lost();
-    return fd >= 0 && ready > 0 && descriptors[1].revents != 0;
+    return waited.readable;
 }
 
 void Presenter::connection_lost()
 {
     const int error = wl_display_get_error(connection_->display());
-    fail_show(std::string("connexion au compositeur Wayland perdue (") + std::strerror(error != 0 ? error : EPIPE) +
-              ")");
+    fail_show(with_library_message(std::string("connexion au compositeur Wayland perdue (") +
+                                   std::strerror(error != 0 ? error : EPIPE) + ")"));
 }
 
 } // namespace pc::wayland

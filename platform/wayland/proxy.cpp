@@ -4,6 +4,7 @@ namespace pc::wayland {
 
 void destroy(wl_display *object) { wl_display_disconnect(object); }
 void destroy(wl_registry *object) { wl_registry_destroy(object); }
+void destroy(wl_callback *object) { wl_callback_destroy(object); }
 void destroy(wl_compositor *object) { wl_compositor_destroy(object); }
 void destroy(wl_shm *object) { wl_shm_destroy(object); }
 void destroy(wl_shm_pool *object) { wl_shm_pool_destroy(object); }

@@ -24,6 +24,7 @@ namespace pc::wayland {
 // seat and its devices are released: the compositor forgets them too.
 void destroy(wl_display *object);
 void destroy(wl_registry *object);
+void destroy(wl_callback *object);
 void destroy(wl_compositor *object);
 void destroy(wl_shm *object);
 void destroy(wl_shm_pool *object);

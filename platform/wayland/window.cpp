@@ -1,10 +1,11 @@
 #include "platform/wayland/window.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/pc/frame.h"
+#include "platform/pc/video_mode.h"
 #include "platform/wayland/drawing.h"
+#include "platform/wayland/rounding.h"
 
 namespace pc::wayland {
 
@@ -41,13 +42,30 @@ void on_toplevel_configure(void *data, xdg_toplevel * /*toplevel*/, int32_t widt
                            wl_array *states)
 {
     bool full_screen = false;
+    bool placed = false;
     const auto *state = static_cast<const uint32_t *>(states->data);
-    for (std::size_t index = 0; index < states->size / sizeof(uint32_t); ++index)
-        full_screen = full_screen || state[index] == XDG_TOPLEVEL_STATE_FULLSCREEN;
-    window_of(data).configure_toplevel(width, height, full_screen);
+    for (std::size_t index = 0; index < states->size / sizeof(uint32_t); ++index) {
+        switch (state[index]) {
+        case XDG_TOPLEVEL_STATE_FULLSCREEN:
+            full_screen = true;
+            placed = true;
+            break;
+        case XDG_TOPLEVEL_STATE_MAXIMIZED:
+        case XDG_TOPLEVEL_STATE_RESIZING:
+        case XDG_TOPLEVEL_STATE_TILED_LEFT:
+        case XDG_TOPLEVEL_STATE_TILED_RIGHT:
+        case XDG_TOPLEVEL_STATE_TILED_TOP:
+        case XDG_TOPLEVEL_STATE_TILED_BOTTOM:
+            placed = true;
+            break;
+        default:
+            break;
+        }
+    }
+    window_of(data).configure_toplevel(width, height, full_screen, placed);
 }
 void on_toplevel_close(void *data, xdg_toplevel * /*toplevel*/) { window_of(data).close(); }
-// Version 1: configure_bounds and wm_capabilities never come.
+// Version 2: configure_bounds (4) and wm_capabilities (5) never come.
 constexpr xdg_toplevel_listener toplevel_listener{on_toplevel_configure, on_toplevel_close, nullptr,
                                                   nullptr};
 
@@ -89,11 +107,12 @@ Window::Window(Connection &connection) : connection_(connection)
     wl_surface_commit(surface);
 }
 
-void Window::configure_toplevel(int32_t width, int32_t height, bool full_screen)
+void Window::configure_toplevel(int32_t width, int32_t height, bool full_screen, bool placed)
 {
     pending_width_ = width;
     pending_height_ = height;
     pending_full_screen_ = full_screen;
+    pending_placed_ = placed;
 }
 
 void Window::configure_surface(uint32_t serial)
@@ -101,18 +120,21 @@ void Window::configure_surface(uint32_t serial)
     xdg_surface_ack_configure(xdg_surface_.get(), serial);
     int32_t width = pending_width_;
     int32_t height = pending_height_;
+    // Out of full screen into no state at all (not tiled, maximized or
+    // resized by the user), the size suggested is only the last one's
+    // (sway's floating windows): the show chooses, as where none is said.
+    const bool leaving_full_screen = configured_full_screen_ && !pending_full_screen_;
+    configured_full_screen_ = pending_full_screen_;
     // No size: the show chooses. Asked for full screen, it takes the
     // output's, as the compositor will: some (sway) make a window full
     // screen only once it shows its first frame, which would otherwise be
     // a small window's.
-    if (width <= 0 || height <= 0) {
+    if (width <= 0 || height <= 0 || (leaving_full_screen && !pending_placed_)) {
         const Output *output = connection_.outputs().empty() ? nullptr : &connection_.outputs().front();
-        if (full_screen_ && output != nullptr && output->logical_width > 0 && output->logical_height > 0) {
-            width = output->logical_width;
-            height = output->logical_height;
-        } else if (full_screen_ && output != nullptr && output->width > 0 && output->height > 0) {
-            width = output->width / output->scale;
-            height = output->height / output->scale;
+        if (full_screen_ && output != nullptr && output->width > 0 && output->height > 0) {
+            const uint32_t scale = output_scale();
+            width = static_cast<int32_t>(static_cast<int64_t>(output->width) * scale_unit / scale);
+            height = static_cast<int32_t>(static_cast<int64_t>(output->height) * scale_unit / scale);
         } else {
             width = windowed_width;
             height = windowed_height;
@@ -157,26 +179,50 @@ void Window::set_preferred_scale(uint32_t scale)
     preferred_scale_ = scale;
 }
 
+bool Window::on_output(const Output &output) const
+{
+    return entered_.empty() || std::find(entered_.begin(), entered_.end(), output.output.get()) != entered_.end();
+}
+
 uint32_t Window::output_scale() const
 {
     if (preferred_scale_ != 0)
         return preferred_scale_;
-    // The outputs the window is on; before it is on any, every output.
-    uint32_t scale = scale_unit;
+    uint32_t scale = 0;
     for (const Output &output : connection_.outputs()) {
-        if (!entered_.empty() &&
-            std::find(entered_.begin(), entered_.end(), output.output.get()) == entered_.end())
+        if (!on_output(output))
             continue;
-        uint32_t own = static_cast<uint32_t>(output.scale) * scale_unit;
-        // Its mode against its logical size, which a rotation turns: the
-        // longer sides of both.
+        const uint32_t whole = static_cast<uint32_t>(output.scale) * scale_unit;
+        uint32_t own = whole;
+        // A compositor without fractional scaling (sway 1.7) says a
+        // fractional scale rounded up, the scale that its mode and logical
+        // size tell (the longer sides of both, which a rotation turns).
+        // That is believed only between the whole scale below and this one:
+        // other compositors' logical sizes are their own units (mutter's,
+        // at scale 2, the mode's size).
         const int32_t pixels = std::max(output.width, output.height);
         const int32_t logical = std::max(output.logical_width, output.logical_height);
-        if (pixels > 0 && logical > 0)
-            own = static_cast<uint32_t>(std::lround(static_cast<double>(pixels) * scale_unit / logical));
+        if (pixels > 0 && logical > 0) {
+            const auto told = static_cast<uint32_t>(rounded(static_cast<double>(pixels) * scale_unit / logical));
+            if (told < whole && told + scale_unit > whole)
+                own = told;
+        }
         scale = std::max(scale, own);
     }
-    return scale;
+    return scale != 0 ? scale : scale_unit;
+}
+
+std::pair<int, int> Window::largest_output() const
+{
+    int width = 0;
+    int height = 0;
+    for (const Output &output : connection_.outputs()) {
+        if (on_output(output)) {
+            width = std::max(width, output.width);
+            height = std::max(height, output.height);
+        }
+    }
+    return {width, height};
 }
 
 ShmBuffer *Window::free_buffer(int width, int height)
@@ -204,8 +250,8 @@ void Window::present()
     if (scale % scale_unit != 0 && viewport_ != nullptr) {
         // The output's own pixels, rounded as the fractional-scale protocol
         // says, and the window's size in logical units.
-        buffer_width = static_cast<int>(std::lround(width_ * static_cast<double>(scale) / scale_unit));
-        buffer_height = static_cast<int>(std::lround(height_ * static_cast<double>(scale) / scale_unit));
+        buffer_width = static_cast<int>(rounded(width_ * static_cast<double>(scale) / scale_unit));
+        buffer_height = static_cast<int>(rounded(height_ * static_cast<double>(scale) / scale_unit));
         wp_viewport_set_destination(viewport_.get(), width_, height_);
         // A frame drawn before had a whole scale.
         wl_surface_set_buffer_scale(surface_.get(), 1);
@@ -220,9 +266,22 @@ void Window::present()
         wl_surface_set_buffer_scale(surface_.get(), whole);
     }
 
+    // Never more pixels than the output shows: a scale below 1, or a
+    // compositor's size larger than the output, is the compositor's to
+    // scale up.
+    if (viewport_ != nullptr) {
+        const auto [most_width, most_height] = largest_output();
+        if (most_width > 0 && most_height > 0 && (buffer_width > most_width || buffer_height > most_height)) {
+            buffer_width = std::min(buffer_width, most_width);
+            buffer_height = std::min(buffer_height, most_height);
+            wp_viewport_set_destination(viewport_.get(), width_, height_);
+            wl_surface_set_buffer_scale(surface_.get(), 1);
+        }
+    }
     ShmBuffer *buffer = free_buffer(buffer_width, buffer_height);
     if (buffer == nullptr)
-        return;
+        fail_show("pas de mémoire pour l'image de la fenêtre (" + std::to_string(buffer_width) + " × " +
+                  std::to_string(buffer_height) + ")");
     draw_screen(Frame(), buffer->pixels(), buffer_width, buffer_height);
     wl_surface_attach(surface_.get(), buffer->buffer(), 0, 0);
     wl_surface_damage_buffer(surface_.get(), 0, 0, buffer_width, buffer_height);

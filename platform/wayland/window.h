@@ -3,12 +3,13 @@
 // with the fractional scale and a viewport where the compositor offers
 // them (or, without fractional scaling, at the scale that the outputs' modes
 // and logical sizes tell), else with the buffer scale of the outputs the
-// window is on.
+// window is on; never in more pixels than the output has.
 #ifndef PLATFORM_WAYLAND_WINDOW_H
 #define PLATFORM_WAYLAND_WINDOW_H
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/wayland/connection.h"
@@ -38,7 +39,9 @@ public:
     void toggle_full_screen();
 
     // For the listeners.
-    void configure_toplevel(int32_t width, int32_t height, bool full_screen);
+    // `placed`: full screen, maximized, tiled or being resized: the size is
+    // the compositor's.
+    void configure_toplevel(int32_t width, int32_t height, bool full_screen, bool placed);
     void configure_surface(uint32_t serial);
     void close() { closed_ = true; }
     void enter_output(wl_output *output);
@@ -49,9 +52,14 @@ private:
     // The output's pixels per logical unit, in 120ths: the compositor's
     // preferred fractional scale, else the largest of the outputs the
     // window is on (of every output, before it is on any), from their
-    // modes and logical sizes where xdg-output tells them, else their whole
-    // scales.
+    // whole scales, or the fractional one that their modes and logical
+    // sizes tell where that is the whole scale rounded up.
     [[nodiscard]] uint32_t output_scale() const;
+    // The window is on it (or, before it is on any, could be).
+    [[nodiscard]] bool on_output(const Output &output) const;
+    // The largest width and height of the outputs' modes, in their pixels;
+    // zeros where none is known.
+    [[nodiscard]] std::pair<int, int> largest_output() const;
     ShmBuffer *free_buffer(int width, int height);
 
     Connection &connection_;
@@ -69,6 +77,8 @@ private:
     int32_t pending_width_ = 0;
     int32_t pending_height_ = 0;
     bool pending_full_screen_ = false;
+    bool pending_placed_ = false;
+    bool configured_full_screen_ = false; // the last configure applied said so
 
     int32_t width_ = 0;  // in the compositor's logical units
     int32_t height_ = 0;

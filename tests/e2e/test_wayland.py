@@ -70,14 +70,9 @@ class WaylandWindow(wlshow.CompositorTestCase):
         show.wait_for(compositor.expect(self.pcx))
         compositor.key("Return", "alt")
         window = self.wait_for_window(show, full_screen=False)
-        # The picture in the window's own 4:3 area, read back from where
-        # sway put the window's contents.
-        left = window["rect"]["x"] + window["window_rect"]["x"]
-        top = window["rect"]["y"] + window["window_rect"]["y"]
-        size = (window["window_rect"]["width"], window["window_rect"]["height"])
-        self.assertLess(size, compositor.size)
-        inside = compositor.expect(self.pcx, size=size)
-        self.wait_for_crop(show, inside, (left, top, left + size[0], top + size[1]))
+        self.assertLess((window["window_rect"]["width"], window["window_rect"]["height"]),
+                        compositor.size)
+        self.assertWindowShows(show, window, self.pcx)
 
         compositor.key("Return", "alt")
         self.wait_for_window(show, full_screen=True)
@@ -86,27 +81,6 @@ class WaylandWindow(wlshow.CompositorTestCase):
         show.wait_for(compositor.expect(self.bmp))
         compositor.type("x")
         self.assertSignature(show)
-
-    def wait_for_window(self, show, full_screen):
-        deadline = time.monotonic() + xshow.PATIENCE
-        while True:
-            windows = self.compositor.windows()
-            if len(windows) == 1 and bool(windows[0]["fullscreen_mode"]) == full_screen:
-                return windows[0]
-            if not show.running() or time.monotonic() > deadline:
-                self.fail(f"no window {'in' if full_screen else 'out of'} full screen: {windows}")
-            time.sleep(0.02)
-
-    def wait_for_crop(self, show, expectation, box):
-        deadline = time.monotonic() + xshow.PATIENCE
-        while True:
-            shot = self.compositor.screenshot().crop(box)
-            if expectation.matches(shot):
-                return
-            if not show.running() or time.monotonic() > deadline:
-                self.fail(f"the window does not show {expectation.label}:\n"
-                          + expectation.differences(shot))
-            time.sleep(0.05)
 
     def test_held_key_repeats(self):
         # Wayland leaves key repeat to the client: held past sway's delay
@@ -146,19 +120,52 @@ class WaylandWindow(wlshow.CompositorTestCase):
                     self.assertEqual(self.compositor.windows(), [])
 
 
+class FloatingWindow(wlshow.CompositorTestCase):
+    """sway with a rule that floats the show's window: out of full screen,
+    sway's configure has no state and only the full-screen size, so the
+    size is the show's own, 640 x 480; a size given to the window after
+    that (by a resize, as by a drag) is kept."""
+
+    config = 'for_window [app_id="diaporama"] floating enable, border none\n'
+
+    def test_full_screen_and_window(self):
+        show = self.show()
+        show.wait_for(self.compositor.expect(self.pcx))
+        self.compositor.key("Return", "alt")
+        for size, resize in (((640, 480), None), ((800, 500), "resize set 800 500, move position 10 10")):
+            if resize is not None:
+                self.compositor.sway.swaymsg('[app_id="diaporama"]', resize)
+            self.assertWindowShows(show, self.wait_for_window(show, False, size), self.pcx)
+        self.compositor.key("Return", "alt")
+        self.wait_for_window(show, full_screen=True)
+        show.wait_for(self.compositor.expect(self.pcx))
+        self.compositor.type("x")
+        show.wait_for(self.compositor.expect(self.bmp))
+        self.compositor.type("x")
+        self.assertSignature(show)
+
+
 class ScaledOutput(wlshow.CompositorTestCase):
     """An output at scale 2: the window is 960 x 540 in the compositor's
-    units, and drawn in the output's own 1920 x 1080 pixels."""
+    units, and drawn in the output's own 1920 x 1080 pixels, never in more
+    of them."""
 
     output_scale = 2
 
     def test_picture_at_the_real_pixels(self):
-        show = self.show()
+        show = self.show(extra={"WAYLAND_DEBUG": "client"})
         show.wait_for(self.compositor.expect(self.pcx))
         self.compositor.type("a")
         show.wait_for(self.compositor.expect(self.bmp))
         self.compositor.type("b")
-        self.assertSignature(show)
+        status, stdout, stderr = show.finish()
+        self.assertEqual((stdout, status), (xshow.SIGNATURE, 0))
+        # What the show asked of the compositor, as libwayland logs it.
+        buffers = [line.split("create_buffer(", 1)[1].split(", ")[2:4]
+                   for line in stderr.decode().splitlines() if ".create_buffer(" in line]
+        self.assertTrue(buffers)
+        for width, height in buffers:
+            self.assertLessEqual((int(width), int(height)), self.output_size, buffers)
 
 
 class FractionalOutput(ScaledOutput):
@@ -169,6 +176,14 @@ class FractionalOutput(ScaledOutput):
     exact at the output's own pixels too."""
 
     output_scale = 1.5
+
+
+class ShrunkOutput(ScaledOutput):
+    """An output at scale 0.5: the window is 3840 x 2160 in the compositor's
+    units, drawn in the output's 1920 x 1080 pixels, not in four times as
+    many that the compositor would scale down again."""
+
+    output_scale = 0.5
 
 
 class NoKeyboard(wlshow.CompositorTestCase):
@@ -206,7 +221,6 @@ class LostCompositor(unittest.TestCase):
         self.assertEqual(len(lines), 1, stderr)
         self.assertTrue(lines[0].startswith("diaporama: "), lines)
         self.assertLess(ended, 0.5 * xshow.TIME_FACTOR)
-
 
 
 if __name__ == "__main__":

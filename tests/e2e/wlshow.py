@@ -13,39 +13,80 @@ import glob
 import json
 import os
 import shutil
+import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 
+import processes
 import xshow
 from headless_sway import HeadlessSway
+from user_session import UserSession
 from xshow import BMP, PCX
 
 PROGRAM_NAME = os.path.basename(xshow.PROGRAM)
 
 
-class Compositor:
+class WaylandScreen:
+    """What the tests need of any compositor: the show's programs copied
+    where the compositor's user (`session`, a tools/user_session.py
+    UserSession) can run them, an output of `size` in its own pixels to
+    read back, and what it should show."""
+
+    def __init__(self, session, size):
+        self.session = session
+        self.size = size
+        self.expectations = xshow.Expectations()
+        self.never_shown = set()
+        # The executable and the modules it loads from its own folder.
+        folder = os.path.dirname(xshow.PROGRAM)
+        self.programs = session.install([xshow.PROGRAM, *glob.glob(os.path.join(folder, "*.so"))],
+                                        "programs")
+        self.environment = dict(session.environment)
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.environment[name] = self._readable_options(os.environ[name])
+
+    def _readable_options(self, options):
+        """Sanitizer options whose suppression file is copied where the
+        compositor's user can read it."""
+        parts = []
+        for part in options.split(":"):
+            name, _, value = part.partition("=")
+            if name == "suppressions" and value:
+                copy = os.path.join(self.session.install([value], "sanitizer-options"),
+                                    os.path.basename(value))
+                part = f"{name}={copy}"
+            parts.append(part)
+        return ":".join(parts)
+
+    @property
+    def program(self):
+        return os.path.join(self.programs, PROGRAM_NAME)
+
+    def expect(self, picture, area=None, size=None):
+        """The output (or a window of `size`) showing `picture` in `area`,
+        by default the largest 4:3 area of the output, black around it."""
+        size = self.size if size is None else size
+        if area is None:
+            area = xshow.screen_area(*size)
+        return self.expectations(picture, area, size)
+
+
+class Compositor(WaylandScreen):
     """A headless sway whose output is `size` in its own pixels, at
     `scale`, with the show's programs copied where its user can run them,
     and a keyboard in its seat unless `keyboard` is false."""
 
     def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True):
-        self.size = size
         self.sway = HeadlessSway(*size, scale=scale, patience=xshow.PATIENCE,
                                  preexec_fn=xshow._end_with_parent, config=config)
-        self.expectations = xshow.Expectations()
-        self.never_shown = set()
         self.keyboard = None
         try:
-            # The executable and the modules it loads from its own folder.
-            folder = os.path.dirname(xshow.PROGRAM)
-            self.programs = self.sway.install(
-                [xshow.PROGRAM, *glob.glob(os.path.join(folder, "*.so"))], "programs")
-            self.environment = dict(self.sway.environment)
-            for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-                if name in os.environ:
-                    self.environment[name] = self._readable_options(os.environ[name])
+            super().__init__(self.sway, size)
             # A seat with no keyboard gains one with each wtype, which presses
             # its keys at once: before a window can take the new keyboard, so
             # the window hears only the releases. A keyboard that stays, as a
@@ -59,23 +100,6 @@ class Compositor:
         except BaseException:
             self.sway.close()
             raise
-
-    def _readable_options(self, options):
-        """Sanitizer options whose suppression file is copied where the
-        compositor's user can read it."""
-        parts = []
-        for part in options.split(":"):
-            name, _, value = part.partition("=")
-            if name == "suppressions" and value:
-                copy = os.path.join(self.sway.install([value], "sanitizer-options"),
-                                    os.path.basename(value))
-                part = f"{name}={copy}"
-            parts.append(part)
-        return ":".join(parts)
-
-    @property
-    def program(self):
-        return os.path.join(self.programs, PROGRAM_NAME)
 
     def _wait_for_keyboard(self):
         deadline = time.monotonic() + xshow.PATIENCE
@@ -93,14 +117,6 @@ class Compositor:
 
     def screenshot(self):
         return self.sway.screenshot()
-
-    def expect(self, picture, area=None, size=None):
-        """The output (or a window of `size`) showing `picture` in `area`,
-        by default the largest 4:3 area of the output, black around it."""
-        size = self.size if size is None else size
-        if area is None:
-            area = xshow.screen_area(*size)
-        return self.expectations(picture, area, size)
 
     # ------------------------------------------------------------ input
 
@@ -143,32 +159,159 @@ class Compositor:
         window to close."""
         self.sway.swaymsg('[app_id="diaporama"]', "kill")
 
+# The compositors that run nested in an X server, as their users' desktops
+# run them: what each needs on its command line and in its environment for
+# an output of `size` (in the output's pixels) at `scale`, and whether it
+# refuses to run as root (those that do not need a session bus, which a
+# user id without an account cannot start). cage starts its own client: a
+# sleep, which keeps it running while the shows come and go.
+NESTED_SOCKET = "wayland-1"
+
+
+def _mutter(session, display, size, scale):
+    return (["dbus-run-session", "--", "mutter", "--wayland", "--nested", "--no-x11",
+             f"--wayland-display={NESTED_SOCKET}"],
+            {"MUTTER_DEBUG_DUMMY_MODE_SPECS": f"{size[0]}x{size[1]}",
+             "MUTTER_DEBUG_DUMMY_MONITOR_SCALES": str(scale)})
+
+
+def _kwin(session, display, size, scale):
+    # Debian's binary carries a file capability that a container may refuse
+    # to exec; a plain copy (still named kwin_wayland, which its platform
+    # plugin looks for) runs. Its window is the size given times the scale.
+    copy = os.path.join(session.install(["/usr/bin/kwin_wayland"], "kwin"), "kwin_wayland")
+    return (["dbus-run-session", "--", copy, "--x11-display", display, "--socket", NESTED_SOCKET,
+             "--width", str(size[0] // scale), "--height", str(size[1] // scale),
+             "--scale", str(scale), "--no-lockscreen", "--no-kactivities"],
+            {"KDE_DEBUG": "1", "QT_QPA_PLATFORM": "wayland-org.kde.kwin.qpa"})
+
+
+def _weston(shell):
+    def command(session, display, size, scale):
+        return (["weston", "--backend=x11-backend.so", "--use-pixman", f"--socket={NESTED_SOCKET}",
+                 f"--width={size[0] // scale}", f"--height={size[1] // scale}", f"--scale={scale}",
+                 f"--shell={shell}", "--no-config"], {})
+    return command
+
+
+def _cage(session, display, size, scale):
+    return (["cage", "--", "sleep", "86400"], {"WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman"})
+
+
+NESTED = {
+    "mutter": (_mutter, False),
+    "kwin": (_kwin, False),
+    "weston": (_weston("desktop-shell.so"), False),
+    "weston-kiosk": (_weston("kiosk-shell.so"), False),
+    # wlroots' x11 output is 1024 x 768.
+    "cage": (_cage, True),
+}
+
+
+def answers(path, timeout=0.5):
+    """The compositor at socket `path` answers a round trip
+    (wl_display.sync): it is ready for clients."""
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+            connection.settimeout(timeout)
+            connection.connect(path)
+            # Object 1 (the display), request 0 (sync), 12 bytes, new id 2.
+            connection.sendall(struct.pack("<IHHI", 1, 0, 12, 2))
+            return len(connection.recv(64)) > 0
+    except OSError:
+        return False
+
+
+class NestedCompositor(WaylandScreen):
+    """A compositor of NESTED, run as a user of its own where it refuses
+    root, in an Xvfb of `size`: its output read back from the X root, keys
+    typed into it with xdotool."""
+
+    def __init__(self, kind, size=(1920, 1080), scale=1):
+        command, refuses_root = NESTED[kind]
+        super().__init__(UserSession(f"diaporama-{kind}-", xshow._end_with_parent, refuses_root), size)
+        self.kind = kind
+        self.xserver = self.process = None
+        try:
+            self.xserver = xshow.XServer(*size)
+            self.environment["DISPLAY"] = self.xserver.name
+            argv, extra = command(self.session, self.xserver.name, size, scale)
+            self.log = open(os.path.join(self.session.home, "compositor.log"), "wb")
+            self.process = self.session.start(
+                argv, environment=dict(self.environment, **extra), start_new_session=True,
+                stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+            self._wait_until_ready()
+            self.environment.pop("DISPLAY", None)  # the show is a Wayland client only
+        except BaseException:
+            self.close()
+            raise
+
+    def _wait_until_ready(self):
+        deadline = time.monotonic() + 3 * xshow.PATIENCE
+        while True:
+            sockets = sorted(glob.glob(os.path.join(self.session.home, "wayland-*[0-9]")))
+            if sockets and answers(sockets[0]):
+                self.environment["WAYLAND_DISPLAY"] = os.path.basename(sockets[0])
+                return
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError(f"{self.kind} did not start:\n" + self.log_text())
+            time.sleep(0.05)
+
+    def log_text(self):
+        with open(os.path.join(self.session.home, "compositor.log"), "rb") as file:
+            return file.read().decode(errors="replace")[-3000:]
+
+    def screenshot(self):
+        return self.xserver.screenshot()
+
+    def key(self, name):
+        """The key (an X keysym name, with modifiers as xdotool takes them:
+        "alt+Return") pressed and released."""
+        subprocess.run(["xdotool", "key", name], check=True, timeout=10,
+                       env=dict(os.environ, DISPLAY=self.xserver.name))
+
+    def kill(self):
+        """The compositor killed, its whole session with it."""
+        os.killpg(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+
+    def close(self):
+        if self.process is not None:
+            processes.end_group(self.process)
+            self.log.close()
+        if self.xserver is not None:
+            self.xserver.close()
+        self.session.close()
+
 
 def picture_folder(compositor, names=None):
     """A new folder of copies of the sample pictures, the compositor's
     user's: `names` maps each sample to its name there (None: left out)."""
     if names is None:
         names = {PCX: PCX, BMP: BMP}
-    folder = tempfile.mkdtemp(prefix="pictures-", dir=compositor.sway.home)
+    folder = tempfile.mkdtemp(prefix="pictures-", dir=compositor.session.home)
     for sample_name, name in names.items():
         if name is not None:
             shutil.copyfile(os.path.join(xshow.SAMPLES, sample_name), os.path.join(folder, name))
     for path in [folder, *glob.glob(os.path.join(folder, "*"))]:
-        compositor.sway.give(path)
+        compositor.session.give(path)
     return folder
 
 
 class WaylandShow(xshow.Show):
     """The program in `folder` as the compositor's user, with the
-    compositor's environment (and `extra` on top), its output captured."""
+    compositor's environment (and `extra` on top; a None there takes the
+    variable out), its output captured; `prefix` goes before the program on
+    its command line."""
 
-    def __init__(self, compositor, folder, extra=None):
+    def __init__(self, compositor, folder, extra=None, prefix=()):
         self.server = compositor
         self.terminal = self.console = None
         self.settings_before = self.settings_after = None
         environment = dict(compositor.environment, **(extra or {}))
-        self.process = compositor.sway.start(
-            [compositor.program], environment=environment, cwd=folder,
+        environment = {name: value for name, value in environment.items() if value is not None}
+        self.process = compositor.session.start(
+            [*prefix, compositor.program], environment=environment, cwd=folder,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.stdout = self.stderr = None
 
@@ -180,13 +323,14 @@ class CompositorTestCase(unittest.TestCase):
     output_size = (1920, 1080)
     output_scale = 1
     keyboard = True
+    config = ""  # more of sway's configuration
 
     @classmethod
     def setUpClass(cls):
         xshow.check_environment()
         cls.pcx = xshow.sample(PCX)
         cls.bmp = xshow.sample(BMP)
-        cls.compositor = Compositor(cls.output_size, cls.output_scale, keyboard=cls.keyboard)
+        cls.compositor = Compositor(cls.output_size, cls.output_scale, cls.config, cls.keyboard)
         cls.addClassCleanup(cls.compositor.close)
 
     def setUp(self):
@@ -206,10 +350,45 @@ class CompositorTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         return folder
 
-    def show(self, folder=None, extra=None):
-        show = WaylandShow(self.compositor, self.folder() if folder is None else folder, extra)
+    def show(self, folder=None, extra=None, prefix=()):
+        show = WaylandShow(self.compositor, self.folder() if folder is None else folder, extra, prefix)
         self.addCleanup(show.__exit__, None, None, None)
         return show
+
+    def wait_for_window(self, show, full_screen, size=None):
+        """The show's one window, once it is in full screen or out of it
+        (and, if given, of `size` in the compositor's units)."""
+        deadline = time.monotonic() + xshow.PATIENCE
+        while True:
+            windows = self.compositor.windows()
+            if (len(windows) == 1 and bool(windows[0]["fullscreen_mode"]) == full_screen
+                    and size in (None, (windows[0]["window_rect"]["width"],
+                                        windows[0]["window_rect"]["height"]))):
+                return windows[0]
+            if not show.running() or time.monotonic() > deadline:
+                self.fail(f"no window {'in' if full_screen else 'out of'} full screen"
+                          f"{'' if size is None else f' of {size}'}: {windows}")
+            time.sleep(0.02)
+
+    def wait_for_crop(self, show, expectation, box):
+        deadline = time.monotonic() + xshow.PATIENCE
+        while True:
+            shot = self.compositor.screenshot().crop(box)
+            if expectation.matches(shot):
+                return
+            if not show.running() or time.monotonic() > deadline:
+                self.fail(f"the window does not show {expectation.label}:\n"
+                          + expectation.differences(shot))
+            time.sleep(0.05)
+
+    def assertWindowShows(self, show, window, picture):
+        """The window that sway describes shows `picture` in its own 4:3
+        area, read back from where sway put its contents."""
+        left = window["rect"]["x"] + window["window_rect"]["x"]
+        top = window["rect"]["y"] + window["window_rect"]["y"]
+        size = (window["window_rect"]["width"], window["window_rect"]["height"])
+        inside = self.compositor.expect(picture, size=size)
+        self.wait_for_crop(show, inside, (left, top, left + size[0], top + size[1]))
 
     def assertSignature(self, show, timeout=xshow.ENDING):
         status, stdout, stderr = show.finish(timeout)
