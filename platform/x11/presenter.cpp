@@ -20,8 +20,6 @@ namespace pc::x11 {
 
 namespace {
 
-constexpr std::array<int, 1> broken_pipe{SIGPIPE};
-
 struct EventDeleter {
     void operator()(xcb_generic_event_t *event) const { std::free(event); }
 };
@@ -37,6 +35,8 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
     // The extensions asked for at once, rather than one round trip each.
     for (xcb_extension_t *extension : {&xcb_render_id, &xcb_randr_id, &xcb_xkb_id})
         xcb_prefetch_extension_data(connection->get(), extension);
+    // Their replies in before libxcb waits for them its own way.
+    connection->sync();
     const bool monitors = has_monitors(*connection);
     std::unique_ptr<Presenter> presenter(new Presenter(std::move(connection), monitors));
     presenter->drawing_ = Drawing::open(*presenter->connection_, presenter->window_.id(), error);
@@ -62,7 +62,7 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
 }
 
 Presenter::Presenter(std::unique_ptr<Connection> connection, bool monitors)
-    : broken_pipe_(broken_pipe, SIG_IGN), connection_(std::move(connection)), window_(*connection_, monitors)
+    : connection_(std::move(connection)), window_(*connection_, monitors)
 {
 }
 
@@ -102,6 +102,9 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
     // The keymap takes several round trips: read once the first picture is
     // on its way. Keys pressed meanwhile wait in the connection.
     if (!keys_) {
+        // xkbcommon waits for its replies its own way, with the ending
+        // signals held: the server is known to answer first.
+        connection_->sync();
         keys_ = Keys::open(*connection_);
         if (!keys_)
             fail_show("le clavier du serveur X est illisible");

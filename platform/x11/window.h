@@ -1,8 +1,9 @@
 // The show's window: full screen on the monitor under the pointer from its
-// first frame (asked of a window manager before it is mapped, and made at
-// that monitor's size so that it covers it where none runs), titled and
-// classed "diaporama", without a pointer; and Alt+Enter's switch to a
-// 640 × 480 window with the window manager's decorations, and back.
+// first frame (asked of a window manager before it is mapped and again
+// after, and made at that monitor's size so that it covers it where none
+// runs), titled and classed "diaporama", without a pointer; and Alt+Enter's
+// switch to a 640 × 480 window with the window manager's decorations, and
+// back.
 #ifndef PLATFORM_X11_WINDOW_H
 #define PLATFORM_X11_WINDOW_H
 
@@ -26,7 +27,8 @@ public:
 
     void map();
     // The server mapped it: where no window manager hands out the keyboard,
-    // the window takes it (and gives it back to the pointer when it goes).
+    // the window takes it (and gives it back to the pointer when it goes);
+    // under one, full screen is asked for again.
     void mapped();
     void toggle_full_screen();
 
@@ -45,6 +47,8 @@ private:
     void place(const Area &area);
     void map_full_screen();
     [[nodiscard]] bool full_screen_state() const;
+    [[nodiscard]] bool covers_monitor() const;
+    void ask_full_screen_again();
     [[nodiscard]] bool withdrawn() const;
 
     const Connection &connection_;
@@ -60,6 +64,11 @@ private:
     // Back to full screen under a window manager: withdrawn, to be mapped
     // again full screen once the window manager has let it go.
     bool remap_pending_ = false;
+    // Mapped out of place with the full-screen state: to be asked for it
+    // again once the window manager has taken that state away.
+    bool full_screen_again_ = false;
+    // Full screen asked for once more since the window was mapped.
+    bool asked_again_ = false;
 };
 
 } // namespace pc::x11

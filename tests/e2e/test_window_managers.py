@@ -4,8 +4,10 @@ panel), Alt+Enter to a decorated window with the picture exact in its own
 4:3 area and back, the window manager's close, and two keys to the
 signature."""
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -156,26 +158,40 @@ class WindowManagerShows:
             message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         display.sync()
 
+    # Whether the window manager tiles the windows it manages: off full
+    # screen, the window takes its tile rather than 640 x 480.
+    tiles = False
+    # Whether the window manager binds Alt+Enter itself, which the show
+    # then never sees.
+    takes_alt_enter = False
+
     def windowed_geometry(self, window, timeout=xshow.PATIENCE):
-        """The window's place once it is 640 x 480 and off full screen."""
+        """The window's place once it is off full screen: 640 x 480, or in
+        its tile under a tiling window manager."""
         deadline = time.monotonic() + timeout
         while True:
             geometry = self.server.window_geometry(window)
-            if geometry[2:] == (640, 480):
+            if self.tiles:
+                if geometry != (0, 0, *self.display_size) and min(geometry[2:]) > 0:
+                    return geometry
+            elif geometry[2:] == (640, 480):
                 return geometry
             if time.monotonic() > deadline:
-                raise AssertionError(f"the window is {geometry}, not 640 x 480")
+                raise AssertionError(f"the window is {geometry}, not off full screen at 640 x 480")
             time.sleep(0.05)
 
     def test_full_screen_window_and_back_then_close(self):
         server = self.server
         show = self.show()
         window = self.shown(show, server.expect(self.pcx, self.middle))
-        server.press("Alt_L", "Return")
-        geometry = self.windowed_geometry(window)
-        show.wait_for(server.expect_in_window(self.pcx, geometry))
-        server.press("Alt_L", "Return")
-        show.wait_for(server.expect(self.pcx, self.middle))
+        if not self.takes_alt_enter:
+            server.press("Alt_L", "Return")
+            geometry = self.windowed_geometry(window)
+            # A tiling window manager may move the tile once more as it
+            # settles: the picture as it is in the window now.
+            show.wait_for(server.expect_in_window(self.pcx, geometry))
+            server.press("Alt_L", "Return")
+            show.wait_for(server.expect(self.pcx, self.middle))
         self.close_by_manager(window)
         status, stdout, stderr = show.finish()
         self.assertEqual((status, stdout, stderr), (0, b"", b""))
@@ -183,6 +199,9 @@ class WindowManagerShows:
     # Whether the window manager animates a new window (fades or grows it),
     # which shows frames between the desktop and the picture by design.
     animates = False
+    # Why the window manager shows the window elsewhere before it makes it
+    # full screen, if it does.
+    places_first = None
 
     def test_straight_to_the_picture(self):
         # A row across the monitor shows what was there, then the picture's
@@ -190,6 +209,8 @@ class WindowManagerShows:
         # low, say, before the window manager moves it up.
         if self.animates:
             self.skipTest("this window manager animates new windows")
+        if self.places_first:
+            self.skipTest(self.places_first)
         server = self.server
         expectation = server.expect(self.pcx, self.middle)
         rows = xshow.sharp_samples(xshow.SCREEN_HEIGHT, 1080)
@@ -255,6 +276,43 @@ class Mutter(WindowManagerShows, xshow.ServerTestCase):
 class KWin(WindowManagerShows, xshow.ServerTestCase):
     commands = (("kwin_x11", "--replace"),)
     animates = True
+
+
+class Awesome(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("awesome",),)
+    places_first = "awesome moves a full-screen window below its bar before it is asked again"
+
+
+class I3(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("i3", "-c", "/etc/i3/config"),)
+    tiles = True
+    takes_alt_enter = True
+
+
+class Bspwm(WindowManagerShows, xshow.ServerTestCase):
+    tiles = True
+
+    @classmethod
+    def setUpClass(cls):
+        # bspwm's configuration is a program that it runs at its start:
+        # here only its two desktops on the monitor.
+        cls.configuration = tempfile.mkdtemp(prefix="diaporama-bspwm-")
+        cls.addClassCleanup(shutil.rmtree, cls.configuration, True)
+        path = os.path.join(cls.configuration, "bspwmrc")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write("#!/bin/sh\nbspc monitor -d I II\n")
+        os.chmod(path, 0o755)
+        cls.commands = (("bspwm", "-c", path),)
+        super().setUpClass()
+
+
+class IceWM(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("icewm",),)
+
+
+class Fluxbox(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("fluxbox",),)
+    places_first = "fluxbox maps a window before it makes it full screen"
 
 
 if __name__ == "__main__":
