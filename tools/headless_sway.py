@@ -24,7 +24,7 @@ import processes
 PACKAGES = ("sway", "grim", "wtype")
 
 
-def _free_uid(first=61000, last=61999):
+def free_uid(first=61000, last=61999):
     """A user id that no account has: nothing of the machine's can be
     reached through it."""
     for uid in range(first, last):
@@ -44,7 +44,7 @@ class HeadlessSway:
         self.size = (width, height)
         self.scale = scale
         self.preexec_fn = preexec_fn
-        self.uid = _free_uid() if os.getuid() == 0 else os.getuid()
+        self.uid = free_uid() if os.getuid() == 0 else os.getuid()
         self.gid = self.uid if os.getuid() == 0 else os.getgid()
         self.home = tempfile.mkdtemp(prefix="diaporama-sway-")
         self.process = None

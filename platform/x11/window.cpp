@@ -21,6 +21,10 @@ constexpr int windowed_height = 480;
 // input mode, status.
 constexpr uint32_t motif_decorations_flag = 2;
 
+// How many times full screen is asked for again after a map, at most: a
+// window manager that refuses it is not asked for ever.
+constexpr int most_asks = 3;
+
 void set_property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t format,
                   uint32_t count, const void *data)
 {
@@ -119,21 +123,25 @@ void Window::mapped()
     // Not every window manager takes the full-screen state that the window
     // was mapped with as it should: sway's XWayland leaves it out, awesome
     // takes it but then moves the window below its bar. Where the window
-    // does not cover its monitor, now or where the window manager says it
-    // has put it next, full screen is asked for once more. Some (fluxbox)
-    // map the window before they have made it full screen: with the state
-    // there, only where the window manager puts it counts.
-    asked_again_ = false;
+    // does not cover its monitor, now or once the window manager says it
+    // has placed it or changed its state, full screen is asked for once
+    // more. Some (fluxbox) map the window before they have made it full
+    // screen: with the state there, only where the window manager puts it
+    // counts. sway drops a request that comes before it has taken the
+    // window in, and says so by a new state.
+    asks_ = 0;
     if (full_screen_ && !covers_monitor() && !full_screen_state())
         ask_full_screen_again();
 }
+
+bool Window::may_ask_again() const { return full_screen_ && !remap_pending_ && asks_ < most_asks; }
 
 void Window::ask_full_screen_again()
 {
     // The EWMH way; where the state says it is there already, out of it
     // first, and in again once the window manager has taken it out (both
     // at once, awesome ends up out of it).
-    asked_again_ = true;
+    ++asks_;
     const xcb_atom_t full_screen = connection_.atoms().net_wm_state_fullscreen;
     if (full_screen_state()) {
         full_screen_again_ = true;
@@ -162,8 +170,7 @@ bool Window::configured(const xcb_configure_notify_event_t &event)
     // A window manager's own (ICCCM: sent, in root coordinates) says where
     // it has put the window.
     const bool sent = (event.response_type & 0x80) != 0;
-    if (sent && full_screen_ && !asked_again_ && !remap_pending_ &&
-        Area{event.x, event.y, event.width, event.height} != monitor_)
+    if (sent && may_ask_again() && Area{event.x, event.y, event.width, event.height} != monitor_)
         ask_full_screen_again();
     if (event.width == width_ && event.height == height_)
         return false;
@@ -312,6 +319,10 @@ bool Window::property_changed(const xcb_property_notify_event_t &event)
     if (full_screen_again_ && full_screen_ && !full_screen_state()) {
         full_screen_again_ = false;
         change_state(true, connection_.atoms().net_wm_state_fullscreen, XCB_ATOM_NONE);
+        return true;
+    }
+    if (may_ask_again() && !full_screen_again_ && !full_screen_state() && !covers_monitor()) {
+        ask_full_screen_again();
         return true;
     }
     // Some window managers (mutter) give the window back its size from

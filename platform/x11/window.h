@@ -49,6 +49,7 @@ private:
     [[nodiscard]] bool full_screen_state() const;
     [[nodiscard]] bool covers_monitor() const;
     void ask_full_screen_again();
+    [[nodiscard]] bool may_ask_again() const;
     [[nodiscard]] bool withdrawn() const;
 
     const Connection &connection_;
@@ -67,8 +68,8 @@ private:
     // Mapped out of place with the full-screen state: to be asked for it
     // again once the window manager has taken that state away.
     bool full_screen_again_ = false;
-    // Full screen asked for once more since the window was mapped.
-    bool asked_again_ = false;
+    // How many times full screen was asked for again since the map.
+    int asks_ = 0;
 };
 
 } // namespace pc::x11

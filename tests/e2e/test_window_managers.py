@@ -3,6 +3,9 @@ Xvfb of its own: the first picture exact over the whole monitor (over any
 panel), Alt+Enter to a decorated window with the picture exact in its own
 4:3 area and back, the window manager's close, and two keys to the
 signature."""
+import ctypes
+import glob
+import json
 import os
 import shutil
 import signal
@@ -15,6 +18,8 @@ from Xlib import X
 from Xlib.error import XError
 from Xlib.protocol import event as xevent
 
+import headless_sway
+import wlshow
 import xshow
 
 
@@ -314,6 +319,106 @@ class Fluxbox(WindowManagerShows, xshow.ServerTestCase):
     commands = (("fluxbox",),)
     places_first = "fluxbox maps a window before it makes it full screen"
 
+
+# unshare(2) and mount(2), for sway's XWayland in namespaces of its own.
+_libc = ctypes.CDLL(None, use_errno=True)
+_CLONE_NEWNS, _CLONE_NEWNET = 0x00020000, 0x40000000
+_MS_BIND, _MS_REC, _MS_PRIVATE = 0x1000, 0x4000, 1 << 18
+
+
+def _private_tmp_and_sockets():
+    """This test process, and all it starts, in a mount namespace with a /tmp
+    of its own and a network namespace of its own: the X server that sway
+    starts for X11 programs takes the first free display number, and looks
+    for free ones in /tmp and among the abstract sockets; there it finds
+    them all free, and takes none of the machine's, nor another test's.
+    There too, the user id that sway will run as has an account: that X
+    server lets in the programs of its own user alone, whom it must find by
+    name."""
+    if _libc.unshare(_CLONE_NEWNS | _CLONE_NEWNET) != 0:
+        raise OSError(ctypes.get_errno(), "unshare")
+    for source, target, kind, flags, data in ((None, b"/", None, _MS_REC | _MS_PRIVATE, None),
+                                               (b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777")):
+        if _libc.mount(source, target, kind, flags, data) != 0:
+            raise OSError(ctypes.get_errno(), f"mount {target!r}")
+    # The X server lets in local programs by the addresses it finds there.
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    if os.getuid() == 0:
+        uid = headless_sway.free_uid()
+        with open("/etc/passwd", encoding="utf-8") as accounts:
+            listed = accounts.read()
+        with open("/tmp/passwd", "w", encoding="utf-8") as accounts:
+            accounts.write(listed + f"diaporama-sway:x:{uid}:{uid}::/nonexistent:/usr/sbin/nologin\n")
+        if _libc.mount(b"/tmp/passwd", b"/etc/passwd", None, _MS_BIND, None) != 0:
+            raise OSError(ctypes.get_errno(), "mount /etc/passwd")
+        # That id, which has an account now, for sway all the same.
+        headless_sway.free_uid = lambda: uid
+
+
+class SwayXWayland(wlshow.CompositorTestCase):
+    """The X11 window in a sway session, through sway's XWayland: a show
+    with DISPLAY alone, the first picture exact over the whole output. sway
+    tiles the window with a title bar until it is made full screen, which
+    it does only when asked after the map, once it has taken the window
+    in."""
+
+    @classmethod
+    def setUpClass(cls):
+        xshow.check_environment()
+        _private_tmp_and_sockets()
+        cls.pcx = xshow.sample(xshow.PCX)
+        cls.bmp = xshow.sample(xshow.BMP)
+        cls.compositor = wlshow.Compositor(config="xwayland force\n")
+        cls.addClassCleanup(cls.compositor.close)
+        deadline = time.monotonic() + xshow.PATIENCE
+        while not (sockets := glob.glob("/tmp/.X11-unix/X*")):
+            if time.monotonic() > deadline:
+                raise RuntimeError("sway's XWayland did not start:\n" + cls.compositor.sway.log_text())
+            time.sleep(0.02)
+        cls.display = ":" + os.path.basename(sockets[0])[1:]
+
+    def setUp(self):
+        deadline = time.monotonic() + xshow.PATIENCE
+        while self.windows():
+            self.assertLess(time.monotonic(), deadline, "an earlier show's window stays")
+            time.sleep(0.02)
+        xshow.wait_until_clear(self.compositor, [self.compositor.expect(picture)
+                                                 for picture in (self.pcx, self.bmp)])
+
+    def windows(self):
+        """The show's X11 windows in sway's tree, as sway describes them."""
+        found = []
+
+        def walk(node):
+            if (node.get("window_properties") or {}).get("class") == "diaporama":
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(json.loads(self.compositor.sway.swaymsg("-t", "get_tree")))
+        return found
+
+    def show(self, folder=None, extra=None):
+        # DISPLAY alone: an empty WAYLAND_DISPLAY is none.
+        return super().show(folder, {"DISPLAY": self.display, "WAYLAND_DISPLAY": "", **(extra or {})})
+
+    def test_first_picture_over_the_output_then_keys_to_the_signature(self):
+        show = self.show()
+        show.wait_for(self.compositor.expect(self.pcx))
+        self.compositor.type(" ")
+        show.wait_for(self.compositor.expect(self.bmp))
+        self.compositor.key("Return")
+        self.assertSignature(show)
+
+    # Alt+Enter is not typed here: the keys that wtype's virtual keyboard
+    # types reach XWayland's programs without Alt's state (Return alone
+    # comes to the show), whether Alt is its modifier or a key of its own.
+
+    def test_closed_by_sway(self):
+        show = self.show()
+        show.wait_for(self.compositor.expect(self.pcx))
+        self.compositor.sway.swaymsg('[class="diaporama"]', "kill")
+        self.assertQuietEnd(show)
 
 if __name__ == "__main__":
     unittest.main()
