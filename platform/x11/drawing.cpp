@@ -217,10 +217,13 @@ void Drawing::scale_into(const Area &area)
     // 1/128 of its neighbour too where the position falls short by the
     // least amount, or once the error has grown past 1/128 with the
     // distance from the transform's origin. Rounded up, from each tile's
-    // own origin, it stays within a step.
+    // own origin, it stays within a step. The tiles go in under a grab of
+    // the server: no other program (a compositor, a screenshot) sees the
+    // window with some of them drawn and not the others.
     constexpr int tile = 256;
     const int across_from = across.intermediate();
     const int down_from = down.intermediate();
+    xcb_grab_server(c);
     for (int y = 0; y < area.height; y += tile) {
         for (int x = 0; x < area.width; x += tile) {
             const xcb_render_transform_t transform{
@@ -234,6 +237,7 @@ void Drawing::scale_into(const Area &area)
                                  static_cast<uint16_t>(std::min(tile, area.height - y)));
         }
     }
+    xcb_ungrab_server(c);
 }
 
 void Drawing::fill_around(const Area &area, int window_width, int window_height)

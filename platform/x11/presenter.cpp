@@ -79,6 +79,7 @@ bool Presenter::read_events(KeyBuffer *keys)
         if (!handle(*event, keys))
             return false;
     }
+    window_.check_placement();
     if (connection_->lost())
         fail_show("la connexion au serveur X est perdue");
     return !end_requested();
@@ -89,7 +90,10 @@ bool Presenter::sleep(int fd)
     xcb_flush(connection_->get());
     std::array<pollfd, 2> descriptors{{{connection_->file_descriptor(), POLLIN, 0}, {fd, POLLIN, 0}}};
     const std::size_t count = fd >= 0 ? 2 : 1;
-    if (signals_.poll(std::span(descriptors).first(count), nullptr) <= 0)
+    timespec timeout{};
+    if (window_.placement_check())
+        timeout = time_until(*window_.placement_check());
+    if (signals_.poll(std::span(descriptors).first(count), window_.placement_check() ? &timeout : nullptr) <= 0)
         return false;
     return fd >= 0 && descriptors[1].revents != 0;
 }
@@ -163,7 +167,7 @@ bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer *keys)
             early_presses_.push_back(press);
             return true;
         }
-        if (keys_->press(press.detail, *keys) == xkb::Press::full_screen) {
+        if (keys_->press(press.detail, press.state, *keys) == xkb::Press::full_screen) {
             window_.toggle_full_screen();
             redraw_ = true;
         }

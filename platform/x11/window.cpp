@@ -24,6 +24,8 @@ constexpr uint32_t motif_decorations_flag = 2;
 // How many times full screen is asked for again after a map, at most: a
 // window manager that refuses it is not asked for ever.
 constexpr int most_asks = 3;
+// How long a window manager is still before the window's place counts.
+constexpr std::chrono::milliseconds settling_time{200};
 
 void set_property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t format,
                   uint32_t count, const void *data)
@@ -120,21 +122,32 @@ void Window::mapped()
         xcb_set_input_focus(connection_.get(), XCB_INPUT_FOCUS_POINTER_ROOT, id_, XCB_CURRENT_TIME);
         return;
     }
-    // Not every window manager takes the full-screen state that the window
-    // was mapped with as it should: sway's XWayland leaves it out, awesome
-    // takes it but then moves the window below its bar. Where the window
-    // does not cover its monitor, now or once the window manager says it
-    // has placed it or changed its state, full screen is asked for once
-    // more. Some (fluxbox) map the window before they have made it full
-    // screen: with the state there, only where the window manager puts it
-    // counts. sway drops a request that comes before it has taken the
-    // window in, and says so by a new state.
     asks_ = 0;
-    if (full_screen_ && !covers_monitor() && !full_screen_state())
-        ask_full_screen_again();
+    window_manager_moved();
 }
 
-bool Window::may_ask_again() const { return full_screen_ && !remap_pending_ && asks_ < most_asks; }
+void Window::window_manager_moved()
+{
+    // Not every window manager takes the full-screen state that the window
+    // was mapped with as it should: sway's XWayland leaves it out (and
+    // drops a request that comes before it has taken the window in),
+    // awesome takes it but then moves the window below its bar. Most place
+    // the window in a few steps, some of them (openbox, fluxbox) off its
+    // monitor: where the window does not cover it once the window manager
+    // has been still for a moment, full screen is asked for once more.
+    if (full_screen_ && !remap_pending_ && asks_ < most_asks)
+        placement_check_ = std::chrono::steady_clock::now() + settling_time;
+}
+
+bool Window::check_placement()
+{
+    if (!placement_check_ || std::chrono::steady_clock::now() < *placement_check_)
+        return false;
+    placement_check_.reset();
+    if (full_screen_ && !remap_pending_ && !covers_monitor())
+        ask_full_screen_again();
+    return true;
+}
 
 void Window::ask_full_screen_again()
 {
@@ -170,8 +183,8 @@ bool Window::configured(const xcb_configure_notify_event_t &event)
     // A window manager's own (ICCCM: sent, in root coordinates) says where
     // it has put the window.
     const bool sent = (event.response_type & 0x80) != 0;
-    if (sent && may_ask_again() && Area{event.x, event.y, event.width, event.height} != monitor_)
-        ask_full_screen_again();
+    if (sent)
+        window_manager_moved();
     if (event.width == width_ && event.height == height_)
         return false;
     width_ = event.width;
@@ -321,10 +334,7 @@ bool Window::property_changed(const xcb_property_notify_event_t &event)
         change_state(true, connection_.atoms().net_wm_state_fullscreen, XCB_ATOM_NONE);
         return true;
     }
-    if (may_ask_again() && !full_screen_again_ && !full_screen_state() && !covers_monitor()) {
-        ask_full_screen_again();
-        return true;
-    }
+    window_manager_moved();
     // Some window managers (mutter) give the window back its size from
     // before full screen once they have left it: the windowed size again,
     // after that.

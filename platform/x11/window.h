@@ -7,6 +7,8 @@
 #ifndef PLATFORM_X11_WINDOW_H
 #define PLATFORM_X11_WINDOW_H
 
+#include <chrono>
+#include <optional>
 #include <xcb/xcb.h>
 
 #include "platform/screen_geometry.h"
@@ -39,6 +41,13 @@ public:
     bool property_changed(const xcb_property_notify_event_t &event);
     // The monitors changed: full screen follows the monitor it is on.
     void monitors_changed();
+    // When the window's place under a window manager is to be looked at
+    // next, if it is; and the look, once that time has come (true then).
+    [[nodiscard]] const std::optional<std::chrono::steady_clock::time_point> &placement_check() const
+    {
+        return placement_check_;
+    }
+    bool check_placement();
 
 private:
     [[nodiscard]] bool window_manager_runs() const;
@@ -48,8 +57,8 @@ private:
     void map_full_screen();
     [[nodiscard]] bool full_screen_state() const;
     [[nodiscard]] bool covers_monitor() const;
+    void window_manager_moved();
     void ask_full_screen_again();
-    [[nodiscard]] bool may_ask_again() const;
     [[nodiscard]] bool withdrawn() const;
 
     const Connection &connection_;
@@ -70,6 +79,7 @@ private:
     bool full_screen_again_ = false;
     // How many times full screen was asked for again since the map.
     int asks_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> placement_check_;
 };
 
 } // namespace pc::x11
