@@ -410,14 +410,33 @@ class SwayXWayland(wlshow.CompositorTestCase):
         self.compositor.key("Return")
         self.assertSignature(show)
 
-    # Alt+Enter is not typed here: the keys that wtype's virtual keyboard
-    # types reach XWayland's programs without Alt's state (Return alone
-    # comes to the show), whether Alt is its modifier or a key of its own.
+    def full_screen_state(self):
+        """Whether the show's window has _NET_WM_STATE_FULLSCREEN, as xprop
+        (run as sway's user: only its programs may use the X server) says."""
+        environment = dict(self.compositor.environment, DISPLAY=self.display)
+        result = self.compositor.sway.run(["xprop", "-name", "diaporama", "_NET_WM_STATE"],
+                                          check=False, environment=environment)
+        return b"_NET_WM_STATE_FULLSCREEN" in result.stdout
 
-    def test_closed_by_sway(self):
+    def test_alt_enter_and_back_then_closed_by_sway(self):
+        # sway 1.7 keeps an X11 window full screen when the window asks to
+        # leave it (any X11 program's request, not the show's alone): Alt+Enter
+        # shows in the window's state, and back, full screen is exact again.
+        compositor = self.compositor
         show = self.show()
-        show.wait_for(self.compositor.expect(self.pcx))
-        self.compositor.sway.swaymsg('[class="diaporama"]', "kill")
+        show.wait_for(compositor.expect(self.pcx))
+        compositor.key("Return", "alt")
+        deadline = time.monotonic() + xshow.PATIENCE
+        while self.full_screen_state():
+            self.assertTrue(show.running(), "the show ended")
+            self.assertLess(time.monotonic(), deadline, "the window never asked to leave full screen")
+            time.sleep(0.05)
+        compositor.key("Return", "alt")
+        show.wait_for(compositor.expect(self.pcx))
+        self.assertTrue(self.full_screen_state())
+        compositor.type(" ")
+        show.wait_for(compositor.expect(self.bmp))
+        compositor.sway.swaymsg('[class="diaporama"]', "kill")
         self.assertQuietEnd(show)
 
 if __name__ == "__main__":
