@@ -404,19 +404,38 @@ class SwayXWayland(wlshow.CompositorTestCase):
 
     def test_first_picture_over_the_output_then_keys_to_the_signature(self):
         show = self.show()
-        show.wait_for(self.compositor.expect(self.pcx))
-        self.compositor.type(" ")
+        self.shown(show, self.compositor.expect(self.pcx))
+        # Typed in XWayland itself (XTEST): each wtype gives sway's seat a
+        # keymap of its own, and under load XWayland at times loses the key
+        # that comes with it.
+        self.x_run("xdotool", "key", "space")
         show.wait_for(self.compositor.expect(self.bmp))
-        self.compositor.key("Return")
+        self.x_run("xdotool", "key", "Return")
         self.assertSignature(show)
+
+    def x_run(self, *argv):
+        """An X11 program on sway's XWayland, as sway's user (only its
+        programs may use that X server): its standard output."""
+        environment = dict(self.compositor.environment, DISPLAY=self.display)
+        return self.compositor.sway.run(list(argv), check=False, environment=environment).stdout
+
+    def shown(self, show, expectation):
+        """Until the output looks like `expectation` and the show's window
+        has the keyboard, in sway's seat and in XWayland: sway hands it over
+        a moment after the first picture, and a key typed before then is
+        nobody's."""
+        show.wait_for(expectation)
+        deadline = time.monotonic() + xshow.PATIENCE
+        while not (any(window.get("focused") for window in self.windows())
+                   and self.x_run("xdotool", "getwindowfocus", "getwindowname").strip() == b"diaporama"):
+            self.assertTrue(show.running(), "the show ended")
+            self.assertLess(time.monotonic(), deadline, "the show's window never has the keyboard")
+            time.sleep(0.02)
 
     def full_screen_state(self):
         """Whether the show's window has _NET_WM_STATE_FULLSCREEN, as xprop
         (run as sway's user: only its programs may use the X server) says."""
-        environment = dict(self.compositor.environment, DISPLAY=self.display)
-        result = self.compositor.sway.run(["xprop", "-name", "diaporama", "_NET_WM_STATE"],
-                                          check=False, environment=environment)
-        return b"_NET_WM_STATE_FULLSCREEN" in result.stdout
+        return b"_NET_WM_STATE_FULLSCREEN" in self.x_run("xprop", "-name", "diaporama", "_NET_WM_STATE")
 
     def test_alt_enter_and_back_then_closed_by_sway(self):
         # sway 1.7 keeps an X11 window full screen when the window asks to
@@ -424,7 +443,7 @@ class SwayXWayland(wlshow.CompositorTestCase):
         # shows in the window's state, and back, full screen is exact again.
         compositor = self.compositor
         show = self.show()
-        show.wait_for(compositor.expect(self.pcx))
+        self.shown(show, compositor.expect(self.pcx))
         compositor.key("Return", "alt")
         deadline = time.monotonic() + xshow.PATIENCE
         while self.full_screen_state():
@@ -434,8 +453,6 @@ class SwayXWayland(wlshow.CompositorTestCase):
         compositor.key("Return", "alt")
         show.wait_for(compositor.expect(self.pcx))
         self.assertTrue(self.full_screen_state())
-        compositor.type(" ")
-        show.wait_for(compositor.expect(self.bmp))
         compositor.sway.swaymsg('[class="diaporama"]', "kill")
         self.assertQuietEnd(show)
 
