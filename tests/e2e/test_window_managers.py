@@ -405,13 +405,14 @@ class SwayXWayland(wlshow.CompositorTestCase):
     def test_first_picture_over_the_output_then_keys_to_the_signature(self):
         show = self.show()
         self.shown(show, self.compositor.expect(self.pcx))
-        # Typed in XWayland itself (XTEST): each wtype gives sway's seat a
-        # keymap of its own, and under load XWayland at times loses the key
-        # that comes with it.
         self.x_run("xdotool", "key", "space")
         show.wait_for(self.compositor.expect(self.bmp))
         self.x_run("xdotool", "key", "Return")
         self.assertSignature(show)
+
+    # Keys are typed in XWayland itself (XTEST): each wtype gives sway's
+    # seat a keymap of its own, and under load XWayland at times loses the
+    # key that comes with it.
 
     def x_run(self, *argv):
         """An X11 program on sway's XWayland, as sway's user (only its
@@ -444,13 +445,13 @@ class SwayXWayland(wlshow.CompositorTestCase):
         compositor = self.compositor
         show = self.show()
         self.shown(show, compositor.expect(self.pcx))
-        compositor.key("Return", "alt")
+        self.x_run("xdotool", "key", "alt+Return")
         deadline = time.monotonic() + xshow.PATIENCE
         while self.full_screen_state():
             self.assertTrue(show.running(), "the show ended")
             self.assertLess(time.monotonic(), deadline, "the window never asked to leave full screen")
             time.sleep(0.05)
-        compositor.key("Return", "alt")
+        self.x_run("xdotool", "key", "alt+Return")
         show.wait_for(compositor.expect(self.pcx))
         self.assertTrue(self.full_screen_state())
         compositor.sway.swaymsg('[class="diaporama"]', "kill")
