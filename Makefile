@@ -13,7 +13,7 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev clang-tidy xvfb xauth \
 	kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core binutils x11-xserver-utils \
 	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 dbus dbus-x11 $(FUZZ_PACKAGES)
 # The window managers the X11 window is tried under, beside those above.
-X11_DESKTOP_PACKAGES := awesome i3 bspwm icewm fluxbox xwayland
+X11_DESKTOP_PACKAGES := awesome i3 bspwm icewm fluxbox xwayland xdotool x11-utils iproute2
 TEST_PACKAGES += $(X11_DESKTOP_PACKAGES)
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
