@@ -29,6 +29,9 @@ WAYLAND_DESKTOP_PACKAGES := kwin-wayland weston cage xdotool
 TEST_PACKAGES += $(WAYLAND_DESKTOP_PACKAGES)
 # The image viewers that the Wayland window is measured against.
 WAYLAND_BENCH_PACKAGES := imv swayimg
+# The window managers the X11 window is tried under, beside those above.
+X11_DESKTOP_PACKAGES := awesome i3 bspwm icewm fluxbox xwayland xdotool x11-utils iproute2
+TEST_PACKAGES += $(X11_DESKTOP_PACKAGES)
 BENCH_BUILD := build-bench
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev libx11-dev feh xvfb xauth \
 	sway grim \

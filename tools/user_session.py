@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 
 
-def _free_uid(first=61000, last=61999):
+def free_uid(first=61000, last=61999):
     """A user id that no account has: nothing of the machine's can be
     reached through it."""
     for uid in range(first, last):
@@ -32,7 +32,7 @@ class UserSession:
 
     def __init__(self, prefix="diaporama-session-", preexec_fn=None, leave_root=True):
         self.preexec_fn = preexec_fn
-        self.uid = _free_uid() if os.getuid() == 0 and leave_root else os.getuid()
+        self.uid = free_uid() if os.getuid() == 0 and leave_root else os.getuid()
         self.gid = self.uid if self.uid != os.getuid() else os.getgid()
         self.home = tempfile.mkdtemp(prefix=prefix)
         os.chmod(self.home, 0o700)

@@ -1,14 +1,28 @@
 #include "platform/x11/connection.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <xcb/xcbext.h>
 
+#include "platform/pc/ending_signals.h"
 #include "platform/pc/environment.h"
+#include "platform/pc/signal_wait.h"
+#include "platform/pc/video_mode.h"
+#include "platform/x11/handshake.h"
 
 namespace pc::x11 {
 
 namespace {
+
+// A server that has not finished its handshake by then does not answer.
+constexpr std::chrono::milliseconds handshake_patience{2000};
+// The last round trip, which only makes the window go before text mode: a
+// server that does not answer it soon is left to notice the connection
+// closed.
+constexpr std::chrono::milliseconds farewell_patience{1000};
 
 const xcb_screen_t *screen_number(xcb_connection_t *connection, int number)
 {
@@ -21,26 +35,40 @@ const xcb_screen_t *screen_number(xcb_connection_t *connection, int number)
 
 } // namespace
 
+timespec time_until(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::max<int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now()).count(),
+        0);
+    return {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+}
+
 std::unique_ptr<Connection> Connection::open(std::string &error)
 {
     if (!environment_set("DISPLAY")) {
         error = "pas d'affichage graphique (DISPLAY n'est pas défini)";
         return nullptr;
     }
-    int number = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &number);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
-        error = std::string("le serveur X ") + std::getenv("DISPLAY") + " ne répond pas ou refuse la connexion";
+    const std::string server = std::string("le serveur X ") + std::getenv("DISPLAY");
+    Handshake handshake = shake_hands(handshake_patience);
+    switch (handshake.outcome) {
+    case Handshake::Outcome::silent:
+        error = server + " ne répond pas";
         return nullptr;
+    case Handshake::Outcome::failed:
+        error = handshake.refusal.empty() ? server + " ne répond pas ou refuse la connexion"
+                                          : server + " refuse la connexion (" + handshake.refusal + ")";
+        return nullptr;
+    case Handshake::Outcome::connected:
+        break;
     }
-    const xcb_screen_t *screen = screen_number(connection, number);
+    const xcb_screen_t *screen = screen_number(handshake.connection, handshake.screen);
     if (screen == nullptr) {
-        xcb_disconnect(connection);
+        xcb_disconnect(handshake.connection);
         error = "l'écran demandé n'existe pas sur ce serveur X";
         return nullptr;
     }
-    return std::unique_ptr<Connection>(new Connection(connection, screen));
+    return std::unique_ptr<Connection>(new Connection(handshake.connection, screen));
 }
 
 Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
@@ -57,9 +85,8 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
         cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
     std::array<xcb_atom_t, names.size()> atoms{};
     for (std::size_t i = 0; i < names.size(); ++i) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection_, cookies[i], nullptr);
-        atoms[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
+        const auto reply = this->reply<xcb_intern_atom_reply_t>(cookies[i]);
+        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
     atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5],
               atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11]};
@@ -72,8 +99,36 @@ Connection::~Connection()
     // the server would otherwise drop the window only when it notices the
     // connection closed, some time after the show has ended. A round trip
     // is the only way to know; on a lost connection it returns at once.
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    const auto deadline = std::chrono::steady_clock::now() + farewell_patience;
+    std::free(wait_for_reply(xcb_get_input_focus(connection_).sequence, &deadline));
     xcb_disconnect(connection_);
+}
+
+void Connection::sync() const { (void)reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_)); }
+
+void *Connection::wait_for_reply(unsigned int sequence, const std::chrono::steady_clock::time_point *deadline) const
+{
+    // xcb_wait_for_reply would block with the ending signals held: the
+    // reply is polled for instead, between waits in the PC's own.
+    xcb_flush(connection_);
+    const SignalWait signals{};
+    for (;;) {
+        void *reply = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        if (xcb_poll_for_reply(connection_, sequence, &reply, &error) != 0) {
+            std::free(error);
+            return reply;
+        }
+        std::array<pollfd, 1> descriptor{{{file_descriptor(), POLLIN, 0}}};
+        timespec timeout{};
+        if (deadline != nullptr)
+            timeout = time_until(*deadline);
+        const int ready = signals.poll(descriptor, deadline != nullptr ? &timeout : nullptr);
+        if (ready == 0 || (ready < 0 && errno != EINTR))
+            return nullptr;
+        if (deadline == nullptr && end_requested())
+            end_show();
+    }
 }
 
 } // namespace pc::x11

@@ -32,14 +32,14 @@ int channel_shift(uint32_t mask)
     return (mask >> shift) == 0xFF ? shift : -1;
 }
 
-xcb_render_pictformat_t visual_format(xcb_connection_t *connection, xcb_visualid_t visual)
+xcb_render_pictformat_t visual_format(const Connection &connection, xcb_visualid_t visual)
 {
-    xcb_render_query_pict_formats_reply_t *formats =
-        xcb_render_query_pict_formats_reply(connection, xcb_render_query_pict_formats(connection), nullptr);
-    if (formats == nullptr)
+    const auto formats = connection.reply<xcb_render_query_pict_formats_reply_t>(
+        xcb_render_query_pict_formats(connection.get()));
+    if (!formats)
         return XCB_NONE;
     xcb_render_pictformat_t found = XCB_NONE;
-    for (xcb_render_pictscreen_iterator_t screen = xcb_render_query_pict_formats_screens_iterator(formats);
+    for (xcb_render_pictscreen_iterator_t screen = xcb_render_query_pict_formats_screens_iterator(formats.get());
          screen.rem > 0 && found == XCB_NONE; xcb_render_pictscreen_next(&screen))
         for (xcb_render_pictdepth_iterator_t depth = xcb_render_pictscreen_depths_iterator(screen.data);
              depth.rem > 0 && found == XCB_NONE; xcb_render_pictdepth_next(&depth))
@@ -49,7 +49,6 @@ xcb_render_pictformat_t visual_format(xcb_connection_t *connection, xcb_visualid
                     found = pictvisual.data->format;
                     break;
                 }
-    std::free(formats);
     return found;
 }
 
@@ -61,6 +60,12 @@ void set_scale(xcb_connection_t *connection, xcb_render_picture_t picture, doubl
 {
     const xcb_render_transform_t transform{fixed(x), 0, 0, 0, fixed(y), 0, 0, 0, fixed(1)};
     xcb_render_set_picture_transform(connection, picture, transform);
+}
+
+// `numerator / denominator` in the server's 16.16 fixed point, rounded up.
+xcb_render_fixed_t fixed_up(int64_t numerator, int64_t denominator)
+{
+    return static_cast<xcb_render_fixed_t>((numerator * 65536 + denominator - 1) / denominator);
 }
 
 void set_filter(xcb_connection_t *connection, xcb_render_picture_t picture, const char *filter)
@@ -91,7 +96,7 @@ std::unique_ptr<Drawing> Drawing::open(const Connection &connection, xcb_window_
     const int green = visual != nullptr ? channel_shift(visual->green_mask) : -1;
     const int blue = visual != nullptr ? channel_shift(visual->blue_mask) : -1;
     const xcb_render_pictformat_t format =
-        visual != nullptr ? visual_format(connection.get(), visual->visual_id) : XCB_NONE;
+        visual != nullptr ? visual_format(connection, visual->visual_id) : XCB_NONE;
     if (connection.screen().root_depth != 24 || visual == nullptr ||
         visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || red < 0 || green < 0 || blue < 0 ||
         format == XCB_NONE) {
@@ -206,10 +211,33 @@ void Drawing::scale_into(const Area &area)
     set_scale(c, screen_picture_, 1.0 / across.whole_factor(), 1.0 / down.whole_factor());
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, screen_picture_, XCB_NONE, intermediate_picture_, 0, 0, 0, 0,
                          0, 0, static_cast<uint16_t>(intermediate_width_), static_cast<uint16_t>(intermediate_height_));
-    set_scale(c, intermediate_picture_, static_cast<double>(across.intermediate()) / area.width,
-              static_cast<double>(down.intermediate()) / area.height);
-    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture_, XCB_NONE, window_picture_, 0, 0, 0, 0,
-                         static_cast<int16_t>(area.x), static_cast<int16_t>(area.y), width, height);
+    // The bilinear step, tile by tile. The server holds the transform to
+    // 1/65536 and its filter weighs in steps of 1/128, taken by truncation:
+    // a display pixel that shows one intermediate pixel whole shows a
+    // 1/128 of its neighbour too where the position falls short by the
+    // least amount, or once the error has grown past 1/128 with the
+    // distance from the transform's origin. Rounded up, from each tile's
+    // own origin, it stays within a step. The tiles go in under a grab of
+    // the server: no other program (a compositor, a screenshot) sees the
+    // window with some of them drawn and not the others.
+    constexpr int tile = 256;
+    const int across_from = across.intermediate();
+    const int down_from = down.intermediate();
+    xcb_grab_server(c);
+    for (int y = 0; y < area.height; y += tile) {
+        for (int x = 0; x < area.width; x += tile) {
+            const xcb_render_transform_t transform{
+                fixed_up(across_from, area.width), 0, fixed_up(int64_t{x} * across_from, area.width),
+                0, fixed_up(down_from, area.height), fixed_up(int64_t{y} * down_from, area.height),
+                0, 0, fixed(1)};
+            xcb_render_set_picture_transform(c, intermediate_picture_, transform);
+            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture_, XCB_NONE, window_picture_, 0,
+                                 0, 0, 0, static_cast<int16_t>(area.x + x), static_cast<int16_t>(area.y + y),
+                                 static_cast<uint16_t>(std::min(tile, area.width - x)),
+                                 static_cast<uint16_t>(std::min(tile, area.height - y)));
+        }
+    }
+    xcb_ungrab_server(c);
 }
 
 void Drawing::fill_around(const Area &area, int window_width, int window_height)

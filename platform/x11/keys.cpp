@@ -64,6 +64,20 @@ Keys::Keys(const Connection &connection, xkb::Context context, std::unique_ptr<x
 {
 }
 
+xkb::Press Keys::press(xcb_keycode_t key, uint16_t state, KeyBuffer &keys)
+{
+    // The press's own state rather than the last XKB state notice: a press
+    // that waited in the connection while the keymap was read (Alt+Enter
+    // typed as the first picture came) went down with modifiers whose
+    // notices came before the show asked for them, and that are up again
+    // by now. The eight real modifiers are the keymap's first eight, and
+    // the group is in bits 13 and 14.
+    constexpr uint16_t modifiers = 0xFF;
+    constexpr int group_shift = 13;
+    keyboard_->update_modifiers(state & modifiers, 0, 0, 0, 0, static_cast<xkb_layout_index_t>((state >> group_shift) & 3));
+    return keyboard_->press(key, keys);
+}
+
 void Keys::handle_xkb_event(const xcb_generic_event_t &event)
 {
     const auto &header = reinterpret_cast<const XkbEventHeader &>(event);

@@ -19,8 +19,10 @@ public:
     // Nothing where the server lacks XKB or its keymap cannot be read.
     static std::unique_ptr<Keys> open(const Connection &connection);
 
-    // A key press; the server repeats a key held down as more presses.
-    xkb::Press press(xcb_keycode_t key, KeyBuffer &keys) { return keyboard_->press(key, keys); }
+    // A key press, in the modifiers' state that the server gives with it
+    // (`state`, as in a core KeyPress event); the server repeats a key held
+    // down as more presses.
+    xkb::Press press(xcb_keycode_t key, uint16_t state, KeyBuffer &keys);
     // An event of the XKB extension (the caller knows it by its type):
     // the modifiers changed, or the keymap did.
     [[nodiscard]] bool is_xkb_event(uint8_t response_type) const { return response_type == first_event_; }

@@ -1,6 +1,5 @@
 #include "platform/x11/monitor.h"
 
-#include <cstdlib>
 #include <xcb/randr.h>
 
 namespace pc::x11 {
@@ -10,12 +9,9 @@ bool has_monitors(const Connection &connection)
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection.get(), &xcb_randr_id);
     if (randr == nullptr || randr->present == 0)
         return false;
-    xcb_randr_query_version_reply_t *version = xcb_randr_query_version_reply(
-        connection.get(), xcb_randr_query_version(connection.get(), 1, 5), nullptr);
-    const bool monitors = version != nullptr &&
-                          (version->major_version > 1 || version->minor_version >= 5);
-    std::free(version);
-    return monitors;
+    const auto version =
+        connection.reply<xcb_randr_query_version_reply_t>(xcb_randr_query_version(connection.get(), 1, 5));
+    return version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
 Area monitor_at(const Connection &connection, bool monitors, int x, int y)
@@ -24,12 +20,12 @@ Area monitor_at(const Connection &connection, bool monitors, int x, int y)
     Area found{0, 0, screen.width_in_pixels, screen.height_in_pixels};
     if (!monitors)
         return found;
-    xcb_randr_get_monitors_reply_t *reply = xcb_randr_get_monitors_reply(
-        connection.get(), xcb_randr_get_monitors(connection.get(), screen.root, 1), nullptr);
-    if (reply == nullptr)
+    const auto reply =
+        connection.reply<xcb_randr_get_monitors_reply_t>(xcb_randr_get_monitors(connection.get(), screen.root, 1));
+    if (!reply)
         return found;
     bool first = true;
-    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply);
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get());
          it.rem > 0; xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t &monitor = *it.data;
         const Area area{monitor.x, monitor.y, monitor.width, monitor.height};
@@ -40,17 +36,15 @@ Area monitor_at(const Connection &connection, bool monitors, int x, int y)
         if (holds)
             break;
     }
-    std::free(reply);
     return found;
 }
 
 Area monitor_under_pointer(const Connection &connection, bool monitors)
 {
-    xcb_query_pointer_reply_t *pointer = xcb_query_pointer_reply(
-        connection.get(), xcb_query_pointer(connection.get(), connection.screen().root), nullptr);
-    const int x = pointer != nullptr ? pointer->root_x : 0;
-    const int y = pointer != nullptr ? pointer->root_y : 0;
-    std::free(pointer);
+    const auto pointer =
+        connection.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(connection.get(), connection.screen().root));
+    const int x = pointer ? pointer->root_x : 0;
+    const int y = pointer ? pointer->root_y : 0;
     return monitor_at(connection, monitors, x, y);
 }
 

@@ -20,8 +20,6 @@ namespace pc::x11 {
 
 namespace {
 
-constexpr std::array<int, 1> broken_pipe{SIGPIPE};
-
 struct EventDeleter {
     void operator()(xcb_generic_event_t *event) const { std::free(event); }
 };
@@ -37,6 +35,8 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
     // The extensions asked for at once, rather than one round trip each.
     for (xcb_extension_t *extension : {&xcb_render_id, &xcb_randr_id, &xcb_xkb_id})
         xcb_prefetch_extension_data(connection->get(), extension);
+    // Their replies in before libxcb waits for them its own way.
+    connection->sync();
     const bool monitors = has_monitors(*connection);
     std::unique_ptr<Presenter> presenter(new Presenter(std::move(connection), monitors));
     presenter->drawing_ = Drawing::open(*presenter->connection_, presenter->window_.id(), error);
@@ -62,7 +62,7 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
 }
 
 Presenter::Presenter(std::unique_ptr<Connection> connection, bool monitors)
-    : broken_pipe_(broken_pipe, SIG_IGN), connection_(std::move(connection)), window_(*connection_, monitors)
+    : connection_(std::move(connection)), window_(*connection_, monitors)
 {
 }
 
@@ -79,6 +79,7 @@ bool Presenter::read_events(KeyBuffer *keys)
         if (!handle(*event, keys))
             return false;
     }
+    window_.check_placement();
     if (connection_->lost())
         fail_show("la connexion au serveur X est perdue");
     return !end_requested();
@@ -89,7 +90,10 @@ bool Presenter::sleep(int fd)
     xcb_flush(connection_->get());
     std::array<pollfd, 2> descriptors{{{connection_->file_descriptor(), POLLIN, 0}, {fd, POLLIN, 0}}};
     const std::size_t count = fd >= 0 ? 2 : 1;
-    if (signals_.poll(std::span(descriptors).first(count), nullptr) <= 0)
+    timespec timeout{};
+    if (window_.placement_check())
+        timeout = time_until(*window_.placement_check());
+    if (signals_.poll(std::span(descriptors).first(count), window_.placement_check() ? &timeout : nullptr) <= 0)
         return false;
     return fd >= 0 && descriptors[1].revents != 0;
 }
@@ -102,6 +106,9 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
     // The keymap takes several round trips: read once the first picture is
     // on its way. Keys pressed meanwhile wait in the connection.
     if (!keys_) {
+        // xkbcommon waits for its replies its own way, with the ending
+        // signals held: the server is known to answer first.
+        connection_->sync();
         keys_ = Keys::open(*connection_);
         if (!keys_)
             fail_show("le clavier du serveur X est illisible");
@@ -160,7 +167,7 @@ bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer *keys)
             early_presses_.push_back(press);
             return true;
         }
-        if (keys_->press(press.detail, *keys) == xkb::Press::full_screen) {
+        if (keys_->press(press.detail, press.state, *keys) == xkb::Press::full_screen) {
             window_.toggle_full_screen();
             redraw_ = true;
         }

@@ -11,6 +11,7 @@
 
 #include "platform/pc/signal_wait.h"
 #include "platform/presenter.h"
+#include "platform/x11/broken_pipe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/drawing.h"
 #include "platform/x11/keys.h"
@@ -41,9 +42,9 @@ private:
     bool sleep(int fd);
 
     // The show's ending signals are the PC's (pc::end_requested); a
-    // connection that breaks must not end the process with SIGPIPE.
+    // connection that breaks raises a SIGPIPE that must not end it.
     SignalWait signals_{};
-    SignalHandlers broken_pipe_;
+    BrokenPipe broken_pipe_;
     // Gone in the reverse order: keys and drawing, the window, then the
     // connection they were made on.
     std::unique_ptr<Connection> connection_;

@@ -1,5 +1,6 @@
 #include "platform/x11/window.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,12 @@ constexpr int windowed_height = 480;
 // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations,
 // input mode, status.
 constexpr uint32_t motif_decorations_flag = 2;
+
+// How many times full screen is asked for again after a map, at most: a
+// window manager that refuses it is not asked for ever.
+constexpr int most_asks = 3;
+// How long a window manager is still before the window's place counts.
+constexpr std::chrono::milliseconds settling_time{200};
 
 void set_property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t format,
                   uint32_t count, const void *data)
@@ -111,13 +118,74 @@ void Window::map() { xcb_map_window(connection_.get(), id_); }
 
 void Window::mapped()
 {
-    if (!window_manager_runs())
+    if (!window_manager_runs()) {
         xcb_set_input_focus(connection_.get(), XCB_INPUT_FOCUS_POINTER_ROOT, id_, XCB_CURRENT_TIME);
+        return;
+    }
+    asks_ = 0;
+    window_manager_moved();
+}
+
+void Window::window_manager_moved()
+{
+    // Not every window manager takes the full-screen state that the window
+    // was mapped with as it should: sway's XWayland leaves it out (and
+    // drops a request that comes before it has taken the window in),
+    // awesome takes it but then moves the window below its bar. Most place
+    // the window in a few steps, some of them (openbox, fluxbox) off its
+    // monitor: where the window does not cover it once the window manager
+    // has been still for a moment, full screen is asked for once more.
+    if (full_screen_ && !remap_pending_ && asks_ < most_asks)
+        placement_check_ = std::chrono::steady_clock::now() + settling_time;
+}
+
+bool Window::check_placement()
+{
+    if (!placement_check_ || std::chrono::steady_clock::now() < *placement_check_)
+        return false;
+    placement_check_.reset();
+    if (full_screen_ && !remap_pending_ && !covers_monitor())
+        ask_full_screen_again();
+    return true;
+}
+
+void Window::ask_full_screen_again()
+{
+    // The EWMH way; where the state says it is there already, out of it
+    // first, and in again once the window manager has taken it out (both
+    // at once, awesome ends up out of it).
+    ++asks_;
+    const xcb_atom_t full_screen = connection_.atoms().net_wm_state_fullscreen;
+    if (full_screen_state()) {
+        full_screen_again_ = true;
+        change_state(false, full_screen, XCB_ATOM_NONE);
+        return;
+    }
+    change_state(true, full_screen, XCB_ATOM_NONE);
+}
+
+bool Window::covers_monitor() const
+{
+    xcb_connection_t *c = connection_.get();
+    const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, id_);
+    const xcb_translate_coordinates_cookie_t origin =
+        xcb_translate_coordinates(c, id_, connection_.screen().root, 0, 0);
+    const auto geometry = connection_.reply<xcb_get_geometry_reply_t>(size);
+    const auto place = connection_.reply<xcb_translate_coordinates_reply_t>(origin);
+    return geometry && place &&
+           Area{place->dst_x, place->dst_y, geometry->width, geometry->height} == monitor_;
 }
 
 bool Window::configured(const xcb_configure_notify_event_t &event)
 {
-    if (event.window != id_ || (event.width == width_ && event.height == height_))
+    if (event.window != id_)
+        return false;
+    // A window manager's own (ICCCM: sent, in root coordinates) says where
+    // it has put the window.
+    const bool sent = (event.response_type & 0x80) != 0;
+    if (sent)
+        window_manager_moved();
+    if (event.width == width_ && event.height == height_)
         return false;
     width_ = event.width;
     height_ = event.height;
@@ -130,13 +198,11 @@ bool Window::window_manager_runs() const
     xcb_connection_t *c = connection_.get();
     const xcb_atom_t check = connection_.atoms().net_supporting_wm_check;
     auto supporting = [&](xcb_window_t window) -> xcb_window_t {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        xcb_window_t found = XCB_NONE;
-        if (reply != nullptr && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
-            found = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
-        std::free(reply);
-        return found;
+        const auto reply =
+            connection_.reply<xcb_get_property_reply_t>(xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1));
+        if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) >= 4)
+            return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+        return XCB_NONE;
     };
     const xcb_window_t manager = supporting(connection_.screen().root);
     return manager != XCB_NONE && supporting(manager) == manager;
@@ -232,29 +298,22 @@ bool Window::withdrawn() const
 {
     xcb_connection_t *c = connection_.get();
     const xcb_atom_t wm_state = connection_.atoms().wm_state;
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, id_, wm_state, wm_state, 0, 1), nullptr);
-    const bool gone = reply == nullptr || xcb_get_property_value_length(reply) < 4 ||
-                      *static_cast<const uint32_t *>(xcb_get_property_value(reply)) == 0;
-    std::free(reply);
-    return gone;
+    const auto reply = connection_.reply<xcb_get_property_reply_t>(xcb_get_property(c, 0, id_, wm_state, wm_state, 0, 1));
+    return !reply || xcb_get_property_value_length(reply.get()) < 4 ||
+           *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == 0;
 }
 
 bool Window::full_screen_state() const
 {
     xcb_connection_t *c = connection_.get();
     const Atoms &atoms = connection_.atoms();
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, id_, atoms.net_wm_state, XCB_ATOM_ATOM, 0, 32), nullptr);
-    bool found = false;
-    if (reply != nullptr) {
-        const auto *states = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / 4;
-        for (int i = 0; i < count; ++i)
-            found = found || states[i] == atoms.net_wm_state_fullscreen;
-    }
-    std::free(reply);
-    return found;
+    const auto reply = connection_.reply<xcb_get_property_reply_t>(
+        xcb_get_property(c, 0, id_, atoms.net_wm_state, XCB_ATOM_ATOM, 0, 32));
+    if (!reply)
+        return false;
+    const auto *states = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(states, states + count, atoms.net_wm_state_fullscreen) != states + count;
 }
 
 bool Window::property_changed(const xcb_property_notify_event_t &event)
@@ -270,6 +329,12 @@ bool Window::property_changed(const xcb_property_notify_event_t &event)
     }
     if (event.atom != connection_.atoms().net_wm_state)
         return false;
+    if (full_screen_again_ && full_screen_ && !full_screen_state()) {
+        full_screen_again_ = false;
+        change_state(true, connection_.atoms().net_wm_state_fullscreen, XCB_ATOM_NONE);
+        return true;
+    }
+    window_manager_moved();
     // Some window managers (mutter) give the window back its size from
     // before full screen once they have left it: the windowed size again,
     // after that.

@@ -1,11 +1,14 @@
 // The show's window: full screen on the monitor under the pointer from its
-// first frame (asked of a window manager before it is mapped, and made at
-// that monitor's size so that it covers it where none runs), titled and
-// classed "diaporama", without a pointer; and Alt+Enter's switch to a
-// 640 × 480 window with the window manager's decorations, and back.
+// first frame (asked of a window manager before it is mapped and again
+// after, and made at that monitor's size so that it covers it where none
+// runs), titled and classed "diaporama", without a pointer; and Alt+Enter's
+// switch to a 640 × 480 window with the window manager's decorations, and
+// back.
 #ifndef PLATFORM_X11_WINDOW_H
 #define PLATFORM_X11_WINDOW_H
 
+#include <chrono>
+#include <optional>
 #include <xcb/xcb.h>
 
 #include "platform/screen_geometry.h"
@@ -26,7 +29,8 @@ public:
 
     void map();
     // The server mapped it: where no window manager hands out the keyboard,
-    // the window takes it (and gives it back to the pointer when it goes).
+    // the window takes it (and gives it back to the pointer when it goes);
+    // under one, full screen is asked for again.
     void mapped();
     void toggle_full_screen();
 
@@ -37,6 +41,13 @@ public:
     bool property_changed(const xcb_property_notify_event_t &event);
     // The monitors changed: full screen follows the monitor it is on.
     void monitors_changed();
+    // When the window's place under a window manager is to be looked at
+    // next, if it is; and the look, once that time has come (true then).
+    [[nodiscard]] const std::optional<std::chrono::steady_clock::time_point> &placement_check() const
+    {
+        return placement_check_;
+    }
+    bool check_placement();
 
 private:
     [[nodiscard]] bool window_manager_runs() const;
@@ -45,6 +56,9 @@ private:
     void place(const Area &area);
     void map_full_screen();
     [[nodiscard]] bool full_screen_state() const;
+    [[nodiscard]] bool covers_monitor() const;
+    void window_manager_moved();
+    void ask_full_screen_again();
     [[nodiscard]] bool withdrawn() const;
 
     const Connection &connection_;
@@ -60,6 +74,12 @@ private:
     // Back to full screen under a window manager: withdrawn, to be mapped
     // again full screen once the window manager has let it go.
     bool remap_pending_ = false;
+    // Mapped out of place with the full-screen state: to be asked for it
+    // again once the window manager has taken that state away.
+    bool full_screen_again_ = false;
+    // How many times full screen was asked for again since the map.
+    int asks_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> placement_check_;
 };
 
 } // namespace pc::x11

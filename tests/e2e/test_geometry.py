@@ -2,7 +2,10 @@
 in the middle, black on both sides, every screen pixel the same size; and
 in a window after Alt+Enter."""
 import os
+import time
 import unittest
+
+from Xlib import X
 
 from PIL import Image
 
@@ -103,20 +106,45 @@ class WideDisplay(xshow.ServerTestCase):
         show.holds(server.expect(self.pcx, self.window), 0.3)
         self.assertEqual(server.window_geometry(window), (640, 300, 640, 480))
 
-        # The window can be given any size: the picture keeps 4:3 in it.
+        # The window can be given any size: the picture keeps 4:3 in it,
+        # and its pixels, however far from the window's corner.
         cases = [
-            ("wide", (800, 400), Area(640 + 133, 300, 533, 400)),
-            ("tall", (500, 700), Area(640, 300 + 162, 500, 375)),
-            ("4:3", (960, 720), Area(640, 300, 960, 720)),
+            ("wide", (640, 300, 800, 400), Area(640 + 133, 300, 533, 400)),
+            ("tall", (640, 300, 500, 700), Area(640, 300 + 162, 500, 375)),
+            ("a tiling window manager's tile", (7, 7, 1906, 1066), Area(7 + 242, 7, 1421, 1066)),
+            ("4:3", (640, 300, 960, 720), Area(640, 300, 960, 720)),
         ]
-        for label, (width, height), area in cases:
+        for label, (x, y, width, height), area in cases:
             with self.subTest(label):
-                window.configure(width=width, height=height)
+                window.configure(x=x, y=y, width=width, height=height)
                 server.display.sync()
                 show.wait_for(server.expect(self.pcx, area))
 
         server.type("space")
         show.wait_for(server.expect(self.bmp, Area(640, 300, 960, 720)))
+        server.type("space")
+        self.assertSignature(show)
+
+    def test_alt_enter_typed_before_the_first_picture(self):
+        # Typed while the first picture cannot be read yet (a FIFO with no
+        # writer), the keys wait until the show has read the keymap: Alt
+        # still holds for the Enter that went down inside it.
+        server = self.server
+        folder = self.folder({xshow.BMP: xshow.BMP})
+        fifo = os.path.join(folder, xshow.PCX)
+        os.mkfifo(fifo)
+        show = self.show(folder)
+        window = show.window()
+        deadline = time.monotonic() + xshow.PATIENCE
+        while window.get_attributes().map_state != X.IsViewable:
+            self.assertLess(time.monotonic(), deadline, "the window is never shown")
+            time.sleep(0.005)
+        server.press("Alt_L", "Return")
+        with open(os.path.join(xshow.SAMPLES, xshow.PCX), "rb") as picture, open(fifo, "wb") as writer:
+            writer.write(picture.read())
+        show.wait_for(server.expect(self.pcx, self.window))
+        server.type("space")
+        show.wait_for(server.expect(self.bmp, self.window))
         server.type("space")
         self.assertSignature(show)
 

@@ -3,9 +3,14 @@ Xvfb of its own: the first picture exact over the whole monitor (over any
 panel), Alt+Enter to a decorated window with the picture exact in its own
 4:3 area and back, the window manager's close, and two keys to the
 signature."""
+import ctypes
+import glob
+import json
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -13,6 +18,8 @@ from Xlib import X
 from Xlib.error import XError
 from Xlib.protocol import event as xevent
 
+import user_session
+import wlshow
 import xshow
 
 
@@ -156,26 +163,40 @@ class WindowManagerShows:
             message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         display.sync()
 
+    # Whether the window manager tiles the windows it manages: off full
+    # screen, the window takes its tile rather than 640 x 480.
+    tiles = False
+    # Whether the window manager binds Alt+Enter itself, which the show
+    # then never sees.
+    takes_alt_enter = False
+
     def windowed_geometry(self, window, timeout=xshow.PATIENCE):
-        """The window's place once it is 640 x 480 and off full screen."""
+        """The window's place once it is off full screen: 640 x 480, or in
+        its tile under a tiling window manager."""
         deadline = time.monotonic() + timeout
         while True:
             geometry = self.server.window_geometry(window)
-            if geometry[2:] == (640, 480):
+            if self.tiles:
+                if geometry != (0, 0, *self.display_size) and min(geometry[2:]) > 0:
+                    return geometry
+            elif geometry[2:] == (640, 480):
                 return geometry
             if time.monotonic() > deadline:
-                raise AssertionError(f"the window is {geometry}, not 640 x 480")
+                raise AssertionError(f"the window is {geometry}, not off full screen at 640 x 480")
             time.sleep(0.05)
 
     def test_full_screen_window_and_back_then_close(self):
         server = self.server
         show = self.show()
         window = self.shown(show, server.expect(self.pcx, self.middle))
-        server.press("Alt_L", "Return")
-        geometry = self.windowed_geometry(window)
-        show.wait_for(server.expect_in_window(self.pcx, geometry))
-        server.press("Alt_L", "Return")
-        show.wait_for(server.expect(self.pcx, self.middle))
+        if not self.takes_alt_enter:
+            server.press("Alt_L", "Return")
+            geometry = self.windowed_geometry(window)
+            # A tiling window manager may move the tile once more as it
+            # settles: the picture as it is in the window now.
+            show.wait_for(server.expect_in_window(self.pcx, geometry))
+            server.press("Alt_L", "Return")
+            show.wait_for(server.expect(self.pcx, self.middle))
         self.close_by_manager(window)
         status, stdout, stderr = show.finish()
         self.assertEqual((status, stdout, stderr), (0, b"", b""))
@@ -183,6 +204,9 @@ class WindowManagerShows:
     # Whether the window manager animates a new window (fades or grows it),
     # which shows frames between the desktop and the picture by design.
     animates = False
+    # Why the window manager shows the window elsewhere before it makes it
+    # full screen, if it does.
+    places_first = None
 
     def test_straight_to_the_picture(self):
         # A row across the monitor shows what was there, then the picture's
@@ -190,6 +214,8 @@ class WindowManagerShows:
         # low, say, before the window manager moves it up.
         if self.animates:
             self.skipTest("this window manager animates new windows")
+        if self.places_first:
+            self.skipTest(self.places_first)
         server = self.server
         expectation = server.expect(self.pcx, self.middle)
         rows = xshow.sharp_samples(xshow.SCREEN_HEIGHT, 1080)
@@ -256,6 +282,180 @@ class KWin(WindowManagerShows, xshow.ServerTestCase):
     commands = (("kwin_x11", "--replace"),)
     animates = True
 
+
+class Awesome(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("awesome",),)
+    places_first = "awesome moves a full-screen window below its bar before it is asked again"
+
+
+class I3(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("i3", "-c", "/etc/i3/config"),)
+    tiles = True
+    takes_alt_enter = True
+
+
+class Bspwm(WindowManagerShows, xshow.ServerTestCase):
+    tiles = True
+
+    @classmethod
+    def setUpClass(cls):
+        # bspwm's configuration is a program that it runs at its start:
+        # here only its two desktops on the monitor.
+        cls.configuration = tempfile.mkdtemp(prefix="diaporama-bspwm-")
+        cls.addClassCleanup(shutil.rmtree, cls.configuration, True)
+        path = os.path.join(cls.configuration, "bspwmrc")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write("#!/bin/sh\nbspc monitor -d I II\n")
+        os.chmod(path, 0o755)
+        cls.commands = (("bspwm", "-c", path),)
+        super().setUpClass()
+
+
+class IceWM(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("icewm",),)
+
+
+class Fluxbox(WindowManagerShows, xshow.ServerTestCase):
+    commands = (("fluxbox",),)
+    places_first = "fluxbox maps a window before it makes it full screen"
+
+
+# unshare(2) and mount(2), for sway's XWayland in namespaces of its own.
+_libc = ctypes.CDLL(None, use_errno=True)
+_CLONE_NEWNS, _CLONE_NEWNET = 0x00020000, 0x40000000
+_MS_BIND, _MS_REC, _MS_PRIVATE = 0x1000, 0x4000, 1 << 18
+
+
+def _private_tmp_and_sockets():
+    """This test process, and all it starts, in a mount namespace with a /tmp
+    of its own and a network namespace of its own: the X server that sway
+    starts for X11 programs takes the first free display number, and looks
+    for free ones in /tmp and among the abstract sockets; there it finds
+    them all free, and takes none of the machine's, nor another test's.
+    There too, the user id that sway will run as has an account: that X
+    server lets in the programs of its own user alone, whom it must find by
+    name."""
+    if _libc.unshare(_CLONE_NEWNS | _CLONE_NEWNET) != 0:
+        raise OSError(ctypes.get_errno(), "unshare")
+    for source, target, kind, flags, data in ((None, b"/", None, _MS_REC | _MS_PRIVATE, None),
+                                               (b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777")):
+        if _libc.mount(source, target, kind, flags, data) != 0:
+            raise OSError(ctypes.get_errno(), f"mount {target!r}")
+    # The X server lets in local programs by the addresses it finds there.
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    if os.getuid() == 0:
+        uid = user_session.free_uid()
+        with open("/etc/passwd", encoding="utf-8") as accounts:
+            listed = accounts.read()
+        with open("/tmp/passwd", "w", encoding="utf-8") as accounts:
+            accounts.write(listed + f"diaporama-sway:x:{uid}:{uid}::/nonexistent:/usr/sbin/nologin\n")
+        if _libc.mount(b"/tmp/passwd", b"/etc/passwd", None, _MS_BIND, None) != 0:
+            raise OSError(ctypes.get_errno(), "mount /etc/passwd")
+        # That id, which has an account now, for sway all the same.
+        user_session.free_uid = lambda: uid
+
+
+class SwayXWayland(wlshow.CompositorTestCase):
+    """The X11 window in a sway session, through sway's XWayland: a show
+    with DISPLAY alone, the first picture exact over the whole output. sway
+    tiles the window with a title bar until it is made full screen, which
+    it does only when asked after the map, once it has taken the window
+    in."""
+
+    @classmethod
+    def setUpClass(cls):
+        xshow.check_environment()
+        _private_tmp_and_sockets()
+        cls.pcx = xshow.sample(xshow.PCX)
+        cls.bmp = xshow.sample(xshow.BMP)
+        cls.compositor = wlshow.Compositor(config="xwayland force\n")
+        cls.addClassCleanup(cls.compositor.close)
+        deadline = time.monotonic() + xshow.PATIENCE
+        while not (sockets := glob.glob("/tmp/.X11-unix/X*")):
+            if time.monotonic() > deadline:
+                raise RuntimeError("sway's XWayland did not start:\n" + cls.compositor.sway.log_text())
+            time.sleep(0.02)
+        cls.display = ":" + os.path.basename(sockets[0])[1:]
+
+    def setUp(self):
+        deadline = time.monotonic() + xshow.PATIENCE
+        while self.windows():
+            self.assertLess(time.monotonic(), deadline, "an earlier show's window stays")
+            time.sleep(0.02)
+        xshow.wait_until_clear(self.compositor, [self.compositor.expect(picture)
+                                                 for picture in (self.pcx, self.bmp)])
+
+    def windows(self):
+        """The show's X11 windows in sway's tree, as sway describes them."""
+        found = []
+
+        def walk(node):
+            if (node.get("window_properties") or {}).get("class") == "diaporama":
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(json.loads(self.compositor.sway.swaymsg("-t", "get_tree")))
+        return found
+
+    def show(self, folder=None, extra=None):
+        # DISPLAY alone: an empty WAYLAND_DISPLAY is none.
+        return super().show(folder, {"DISPLAY": self.display, "WAYLAND_DISPLAY": "", **(extra or {})})
+
+    def test_first_picture_over_the_output_then_keys_to_the_signature(self):
+        show = self.show()
+        self.shown(show, self.compositor.expect(self.pcx))
+        self.x_run("xdotool", "key", "space")
+        show.wait_for(self.compositor.expect(self.bmp))
+        self.x_run("xdotool", "key", "Return")
+        self.assertSignature(show)
+
+    # Keys are typed in XWayland itself (XTEST): each wtype gives sway's
+    # seat a keymap of its own, and under load XWayland at times loses the
+    # key that comes with it.
+
+    def x_run(self, *argv):
+        """An X11 program on sway's XWayland, as sway's user (only its
+        programs may use that X server): its standard output."""
+        environment = dict(self.compositor.environment, DISPLAY=self.display)
+        return self.compositor.sway.run(list(argv), check=False, environment=environment).stdout
+
+    def shown(self, show, expectation):
+        """Until the output looks like `expectation` and the show's window
+        has the keyboard, in sway's seat and in XWayland: sway hands it over
+        a moment after the first picture, and a key typed before then is
+        nobody's."""
+        show.wait_for(expectation)
+        deadline = time.monotonic() + xshow.PATIENCE
+        while not (any(window.get("focused") for window in self.windows())
+                   and self.x_run("xdotool", "getwindowfocus", "getwindowname").strip() == b"diaporama"):
+            self.assertTrue(show.running(), "the show ended")
+            self.assertLess(time.monotonic(), deadline, "the show's window never has the keyboard")
+            time.sleep(0.02)
+
+    def full_screen_state(self):
+        """Whether the show's window has _NET_WM_STATE_FULLSCREEN, as xprop
+        (run as sway's user: only its programs may use the X server) says."""
+        return b"_NET_WM_STATE_FULLSCREEN" in self.x_run("xprop", "-name", "diaporama", "_NET_WM_STATE")
+
+    def test_alt_enter_and_back_then_closed_by_sway(self):
+        # sway 1.7 keeps an X11 window full screen when the window asks to
+        # leave it (any X11 program's request, not the show's alone): Alt+Enter
+        # shows in the window's state, and back, full screen is exact again.
+        compositor = self.compositor
+        show = self.show()
+        self.shown(show, compositor.expect(self.pcx))
+        self.x_run("xdotool", "key", "alt+Return")
+        deadline = time.monotonic() + xshow.PATIENCE
+        while self.full_screen_state():
+            self.assertTrue(show.running(), "the show ended")
+            self.assertLess(time.monotonic(), deadline, "the window never asked to leave full screen")
+            time.sleep(0.05)
+        self.x_run("xdotool", "key", "alt+Return")
+        show.wait_for(compositor.expect(self.pcx))
+        self.assertTrue(self.full_screen_state())
+        compositor.sway.swaymsg('[class="diaporama"]', "kill")
+        self.assertQuietEnd(show)
 
 if __name__ == "__main__":
     unittest.main()
