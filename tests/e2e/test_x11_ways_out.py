@@ -135,7 +135,8 @@ class Silent(unittest.TestCase):
             while b"\033[?1049h" not in output:  # the terminal's alternate screen
                 self.assertTrue(show.running(), "the show ended instead of going on in the terminal")
                 self.assertLess(time.monotonic(), deadline, f"no picture in the terminal: {output[-200:]!r}")
-                output += os.read(show.terminal, 65536)
+                if select.select([show.terminal], [], [], 0.05)[0]:
+                    output += os.read(show.terminal, 65536)
             show.signal(signal.SIGTERM)
             # What it still writes read meanwhile, for it not to wait on
             # a full terminal.

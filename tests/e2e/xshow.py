@@ -6,6 +6,7 @@ The program and the pictures come from the environment: DIAPORAMA is the
 binary, SAMPLES the folder holding babylon5.pcx and nuages.bmp.
 """
 import ctypes
+import fcntl
 import os
 import pty
 import shutil
@@ -343,6 +344,15 @@ def _end_with_parent_output_closed():
     os.close(1)
 
 
+def _end_with_parent_on_its_console():
+    """As a program started from a terminal's shell: the terminal on its
+    standard input is its controlling terminal, and it is the foreground
+    job there."""
+    _end_with_parent()
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 class XServer:
     """An Xvfb of its own, on whatever display number is free."""
 
@@ -558,6 +568,7 @@ class Show:
             self.terminal, self.console = pty.openpty()
             stdin = stdout = self.console
             self.settings_before = termios.tcgetattr(self.console)
+            start = _end_with_parent_on_its_console
         elif output == "full":
             stdout = opened = os.open("/dev/full", os.O_WRONLY)
         elif output == "closed":

@@ -20,9 +20,12 @@ ANY_PROGRAM = {
 MODULE = {"Position Independent Executable": "no, regular shared library (ignored)"}
 ONLY_UNPROTECTED = "no, only unprotected functions found!"
 
-# A room's own fortifiable call: open_room copies its reason into the
-# caller's buffer of the caller's size, which no compiler can check.
-ROOMS_OWN_UNCHECKABLE = {"snprintf"}
+# The rooms' own plain calls of fortifiable functions: open_room copies its
+# reason into the caller's buffer of the caller's size, which no compiler
+# can check (snprintf); the X11 room reads what libxcb wrote on standard
+# error in chunks that the compiler proves fit their buffer, so that
+# fortify keeps the plain call (pread).
+ROOMS_OWN_UNCHECKABLE = {"snprintf", "pread"}
 
 
 def hardening(path):
