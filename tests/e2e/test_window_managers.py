@@ -429,7 +429,8 @@ class SwayXWayland(wlshow.CompositorTestCase):
         deadline = time.monotonic() + xshow.PATIENCE
         while not (any(window.get("focused") for window in self.windows())
                    and self.x_run("xdotool", "getwindowfocus", "getwindowname").strip() == b"diaporama"):
-            self.assertTrue(show.running(), "the show ended")
+            if not show.running():
+                self.fail(f"the show ended: (status, stdout, stderr) {show.finish()!r}")
             self.assertLess(time.monotonic(), deadline, "the show's window never has the keyboard")
             time.sleep(0.02)
 
