@@ -17,7 +17,7 @@ BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev
 	sway grim \
 	python3 python3-pil
 
-.PHONY: run test build bench clean fuzz
+.PHONY: run test build bench clean fuzz web
 
 # The show needs none of the tests' packages.
 run:
@@ -63,4 +63,17 @@ fuzz:
 	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD) $(WEB_BUILD)
+
+# make web: the show as a web page in $(WEB_BUILD) (index.html, diaporama.js,
+# diaporama.wasm), with Debian's emscripten; serve the folder with the two
+# pictures beside them. Debian's emscripten finds Debian's node modules and
+# its Python only when told.
+WEB_BUILD := build-web
+WEB_PACKAGES := emscripten node-terser
+web: export NODE_PATH := /usr/share/nodejs
+web: export EMSDK_PYTHON := /usr/bin/python3
+web:
+	@tools/install-packages $(WEB_PACKAGES)
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF >/dev/null
+	cmake --build $(WEB_BUILD) -j $(JOBS)
