@@ -128,8 +128,12 @@ class Chromium(Browser):
 
     def __init__(self, width=1280, height=960, scale=1):
         super().__init__()
+        self.scale = scale
+        # The device pixel ratio is the browser's from its start: emulated
+        # over the protocol, the page would be drawn at 1 and scaled up.
         arguments = [CHROMIUM, "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
                      f"--user-data-dir={self.profile}", f"--window-size={width},{height}",
+                     f"--force-device-scale-factor={scale}",
                      "--hide-scrollbars", "--no-first-run", "--disable-gpu", "--mute-audio",
                      "about:blank"]
         if os.geteuid() == 0:  # its sandbox refuses root
@@ -151,7 +155,7 @@ class Chromium(Browser):
             time.sleep(0.05)
         self.connect(pages[0]["webSocketDebuggerUrl"])
         self.call("Page.enable")
-        self.set_viewport(width, height, scale)
+        self.set_viewport(width, height)
 
     def _port(self):
         path = os.path.join(self.profile, "DevToolsActivePort")
@@ -193,9 +197,11 @@ class Chromium(Browser):
             found.append(pid)
         return found
 
-    def set_viewport(self, width, height, scale=1):
+    def set_viewport(self, width, height):
+        """The page's size in CSS pixels, at the browser's device pixel
+        ratio."""
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=scale, mobile=False)
+                  deviceScaleFactor=0, mobile=False)
 
     def navigate(self, url):
         self.call("Page.navigate", url=url)
@@ -251,6 +257,7 @@ class Firefox(Browser):
 
     def __init__(self, width=1280, height=960, scale=1):
         super().__init__()
+        self.scale = scale
         with open(os.path.join(self.profile, "user.js"), "w") as prefs:
             prefs.write('user_pref("browser.shell.checkDefaultBrowser", false);\n'
                         'user_pref("datareporting.policy.dataSubmissionEnabled", false);\n'
@@ -277,15 +284,15 @@ class Firefox(Browser):
         self.connect(found.group(1).rstrip("/") + "/session")
         self.call("session.new", capabilities={})
         self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
-        self.set_viewport(width, height, scale)
+        self.set_viewport(width, height)
 
     def close(self):
         super().close()
         self.log.close()
 
-    def set_viewport(self, width, height, scale=1):
+    def set_viewport(self, width, height):
         self.call("browsingContext.setViewport", context=self.context,
-                  viewport={"width": width, "height": height}, devicePixelRatio=scale)
+                  viewport={"width": width, "height": height}, devicePixelRatio=self.scale)
 
     def navigate(self, url):
         self.call("browsingContext.navigate", context=self.context, url=url, wait="none")

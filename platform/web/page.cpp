@@ -16,24 +16,30 @@ Page &page()
 
 namespace {
 
-// The page's script (page.js) keeps its elements in `Page`.
+// The page's script (page.js) keeps its elements in `Page`. The canvas is
+// only made invisible, never taken out of the page, so that its size is
+// known at all times.
 EM_JS(void, js_show_screen, (int graphics), {
-    Page.canvas.hidden = !graphics;
+    Page.canvas.style.visibility = graphics ? "" : "hidden";
     Page.text.hidden = !!graphics;
 });
 
-EM_JS(void, js_place_screen, (int x, int y, int width, int height), { Page.place(x, y, width, height); });
+EM_JS(void, js_place_text, (int x, int y, int width, int height), { Page.place(x, y, width, height); });
 
-EM_JS(void, js_size_canvas, (int width, int height), {
+// The canvas covers the page, at the display's pixels: sized anew (which
+// clears it) only when the page's size changed, else cleared to black.
+EM_JS(void, js_clear_canvas, (int width, int height), {
     if (Page.canvas.width != width || Page.canvas.height != height) {
         Page.canvas.width = width;
         Page.canvas.height = height;
     }
+    Page.context.fillStyle = "#000";
+    Page.context.fillRect(0, 0, width, height);
 });
 
-EM_JS(void, js_put_rows, (const uint8_t *rgba, int width, int rows, int y), {
+EM_JS(void, js_put_rows, (const uint8_t *rgba, int width, int rows, int x, int y), {
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * rows * 4);
-    Page.context.putImageData(new ImageData(pixels, width, rows), 0, y);
+    Page.context.putImageData(new ImageData(pixels, width, rows), x, y);
 });
 
 EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToString(text); });
@@ -57,9 +63,12 @@ void show_text_screen()
     js_show_screen(0);
 }
 
-void size_canvas(int width, int height) { js_size_canvas(width, height); }
+void clear_canvas() { js_clear_canvas(page().width, page().height); }
 
-void put_rows(std::span<const uint8_t> rgba, int width, int rows, int y) { js_put_rows(rgba.data(), width, rows, y); }
+void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y)
+{
+    js_put_rows(rgba.data(), width, rows, x, y);
+}
 
 void wait_for_key() { js_wait_for_key(); }
 
@@ -82,13 +91,15 @@ EMSCRIPTEN_KEEPALIVE int diaporama_key(int held)
     return static_cast<int>(page().keys.press(event));
 }
 
-// The page's viewport is now `width` × `height` display pixels.
+// The page is now `width` × `height` display pixels.
 EMSCRIPTEN_KEEPALIVE void diaporama_resize(int width, int height)
 {
+    if (width == page().width && height == page().height)
+        return;
     page().width = width;
     page().height = height;
     const pc::Area area = page().area();
-    pc::web::js_place_screen(area.x, area.y, area.width, area.height);
+    pc::web::js_place_text(area.x, area.y, area.width, area.height);
     if (page().presenter != nullptr)
         page().presenter->draw();
 }

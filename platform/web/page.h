@@ -19,7 +19,7 @@ class Presenter;
 struct Page {
     Keys keys;
     TextCells text;
-    // The page's viewport in display pixels, as the last resize gave it.
+    // The page in display pixels, as the last resize gave it.
     int width = 0;
     int height = 0;
     // Where the graphics screen is shown, while it is.
@@ -34,9 +34,10 @@ Page &page();
 // What the page's script does for the program.
 void show_graphics_screen();
 void show_text_screen();
-void size_canvas(int width, int height);
-// `rows` rows of `width` RGBA pixels into the canvas from row `y` down.
-void put_rows(std::span<const uint8_t> rgba, int width, int rows, int y);
+// The canvas as large as the page, all black.
+void clear_canvas();
+// `rows` rows of `width` RGBA pixels into the canvas, the first at (x, y).
+void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y);
 // Until the page's script wakes the program: a key was typed.
 void wait_for_key();
 

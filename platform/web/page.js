@@ -8,29 +8,31 @@ var Page = {
   probe: document.getElementById("probe"),
   wake: null,
 
-  // The screen area, in display pixels: the canvas covers it pixel for
-  // pixel, the text screen's 80 × 25 cells fill it.
+  // The screen area, in display pixels: the text screen's 80 × 25 cells
+  // fill it.
   place(x, y, width, height) {
     const ratio = devicePixelRatio;
-    for (const element of [Page.canvas, Page.text]) {
-      element.style.left = x / ratio + "px";
-      element.style.top = y / ratio + "px";
-      element.style.width = width / ratio + "px";
-      element.style.height = height / ratio + "px";
-    }
-    // The cells are as wide as the font's, stretched across: the probe
+    const style = Page.text.style;
+    style.left = x / ratio + "px";
+    style.top = y / ratio + "px";
+    style.height = height / ratio + "px";
+  // The cells are as wide as the font's, stretched across: the probe
     // measures 80 of them in the text screen's font at its size.
-    const text = Page.text.style;
-    text.fontSize = text.lineHeight = height / ratio / 25 + "px";
-    Page.probe.style.fontSize = text.fontSize;
+    style.fontSize = style.lineHeight = height / ratio / 25 + "px";
+    Page.probe.style.fontSize = style.fontSize;
     const columns = Page.probe.getBoundingClientRect().width;
-    text.width = columns + "px";
-    text.transform = "scaleX(" + width / ratio / columns + ")";
+    style.width = columns + "px";
+    style.transform = "scaleX(" + width / ratio / columns + ")";
   },
 
-  layout() {
-    const ratio = devicePixelRatio;
-    _diaporama_resize(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
+  // The canvas covers the page; its size in the display's own pixels, as
+  // the browser lays it out, is the page's.
+  resized(entries) {
+    const entry = entries[entries.length - 1];
+    const box = entry.devicePixelContentBoxSize;
+    if (box) _diaporama_resize(box[0].inlineSize, box[0].blockSize);
+    else _diaporama_resize(Math.round(entry.contentRect.width * devicePixelRatio),
+                           Math.round(entry.contentRect.height * devicePixelRatio));
   },
 
   key(event) {
@@ -80,8 +82,10 @@ Module.preRun = () => {
   });
 };
 Module.onRuntimeInitialized = () => {
-  Page.layout();
-  addEventListener("resize", Page.layout);
+  // The size that the observer will confirm, at once: the first picture
+  // need not wait for it.
+  _diaporama_resize(Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio));
+  new ResizeObserver(Page.resized).observe(Page.canvas, { box: "device-pixel-content-box" });
   addEventListener("keydown", Page.key);
 };
 Module.onExit = () => removeEventListener("keydown", Page.key);

@@ -20,9 +20,7 @@ constexpr std::size_t band_bytes = 256 * 1024;
 Presenter::Presenter()
 {
     page().presenter = this;
-    const Area area = page().area();
-    size_canvas(0, 0);
-    size_canvas(area.width, area.height);
+    clear_canvas();
     show_graphics_screen();
 }
 
@@ -36,7 +34,7 @@ Presenter::~Presenter()
 void Presenter::draw() const
 {
     const Area area = page().area();
-    size_canvas(area.width, area.height);
+    clear_canvas();
     if (area.width <= 0 || area.height <= 0)
         return;
     const Frame frame;
@@ -47,7 +45,7 @@ void Presenter::draw() const
     for (int y = 0; y < area.height; y += band_rows) {
         const int rows = std::min(band_rows, area.height - y);
         drawing.draw_rows(frame, y, band);
-        put_rows(band, area.width, rows, y);
+        put_rows(band, area.width, rows, area.x, area.y + y);
     }
 }
 
