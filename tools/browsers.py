@@ -264,7 +264,11 @@ class Firefox(Browser):
                         'user_pref("browser.aboutwelcome.enabled", false);\n'
                         'user_pref("full-screen-api.transition-duration.enter", "0 0");\n'
                         'user_pref("full-screen-api.transition-duration.leave", "0 0");\n'
-                        'user_pref("full-screen-api.warning.timeout", 0);\n')
+                        'user_pref("full-screen-api.warning.timeout", 0);\n'
+
+                        # The device pixel ratio for real: emulated over
+                        # BiDi, the page would be drawn at 1 and scaled up.
+                        f'user_pref("layout.css.devPixelsPerPx", "{scale}");\n')
         environment = dict(os.environ, HOME=self.profile, MOZ_HEADLESS="1")
         self.log = open(os.path.join(self.profile, "firefox.log"), "w+")
         self.process = subprocess.Popen(
@@ -283,7 +287,13 @@ class Firefox(Browser):
             time.sleep(0.05)
         self.connect(found.group(1).rstrip("/") + "/session")
         self.call("session.new", capabilities={})
-        self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+        # The window that Firefox opens never has the focus when headless
+        # (and a page without it is refused full screen): one opened and
+        # brought to the front over BiDi has.
+        first = self.call("browsingContext.getTree")["contexts"][0]["context"]
+        self.context = self.call("browsingContext.create", type="window")["context"]
+        self.call("browsingContext.activate", context=self.context)
+        self.call("browsingContext.close", context=first)
         self.set_viewport(width, height)
 
     def close(self):
@@ -292,7 +302,7 @@ class Firefox(Browser):
 
     def set_viewport(self, width, height):
         self.call("browsingContext.setViewport", context=self.context,
-                  viewport={"width": width, "height": height}, devicePixelRatio=self.scale)
+                  viewport={"width": width, "height": height})
 
     def navigate(self, url):
         self.call("browsingContext.navigate", context=self.context, url=url, wait="none")
