@@ -30,6 +30,7 @@ run:
 test:
 	@tools/install-packages $(TEST_PACKAGES)
 	@$(MAKE) --no-print-directory build TESTING=ON
+	@$(MAKE) --no-print-directory web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory build BUILD=$(BUILD)-sanitize TESTING=ON SANITIZE=ON
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -L 'unit|memory'
@@ -71,6 +72,8 @@ clean:
 # its Python only when told.
 WEB_BUILD := build-web
 WEB_PACKAGES := emscripten node-terser
+# The page's tests: the browsers, driven over their protocols.
+TEST_PACKAGES += $(WEB_PACKAGES) chromium-headless-shell firefox-esr python3-websockets
 web: export NODE_PATH := /usr/share/nodejs
 web: export EMSDK_PYTHON := /usr/bin/python3
 web:
