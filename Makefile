@@ -43,7 +43,8 @@ bench:
 	@tools/install-packages $(BENCH_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples
+	@$(MAKE) --no-print-directory web
+	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples --web $(WEB_BUILD)
 
 TESTING ?= ON
 SANITIZE ?= OFF
@@ -72,8 +73,10 @@ clean:
 # its Python only when told.
 WEB_BUILD := build-web
 WEB_PACKAGES := emscripten node-terser
-# The page's tests: the browsers, driven over their protocols.
+# The page's tests: the browsers, driven over their protocols; its bench:
+# Chromium.
 TEST_PACKAGES += $(WEB_PACKAGES) chromium-headless-shell firefox-esr python3-websockets
+BENCH_PACKAGES += chromium-headless-shell python3-websockets
 web: export NODE_PATH := /usr/share/nodejs
 web: export EMSDK_PYTHON := /usr/bin/python3
 web:

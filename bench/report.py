@@ -8,9 +8,11 @@ each timed by bench/first_picture from the start of the process to its
 picture on the screen, medians; peak memory is the program's own VmHWM,
 for the show at its second picture; then the CPU each uses over a
 five-second wait. On Wayland: the show against a floor of its own
-(bench/wayland_floor) in a headless sway (bench/wayland_start_up.py).
+(bench/wayland_floor) in a headless sway (bench/wayland_start_up.py). In a
+web page: the page that make web builds against a floor page in headless
+Chromium (bench/web_start_up.py).
 
-    report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N]
+    report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--web PAGE_FOLDER]
 
 The table goes to standard output and to BUILD_FOLDER/bench-table.md.
 Figures are reported, never asserted: a shared machine is noisy.
@@ -29,6 +31,7 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from xvfb import Xvfb  # noqa: E402
 from wayland_start_up import OUTPUT_SIZE, wayland_start_up  # noqa: E402
+from web_start_up import VIEWPORT, web_start_up  # noqa: E402
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080))
 IDLE_SECONDS = 5
@@ -160,7 +163,7 @@ def versions():
     return ", ".join(found)
 
 
-def table(decoded, started, wayland, runs):
+def table(decoded, started, wayland, web, runs):
     def ms(value):
         return f"{value * 1000:.0f} µs" if value < 1 else f"{value:.1f} ms"
 
@@ -220,13 +223,29 @@ def table(decoded, started, wayland, runs):
     rows.append((f"CPU during a {IDLE_SECONDS} s key wait on Wayland", f"{show['idle_cpu_ms']:.2f} ms",
                  "-", "-", "< 10 ms", "yes" if show["idle_cpu_ms"] < 10 else "no"))
 
+    sizes = web["sizes"]
+    total = sum(sizes.values())
+    rows.append(("Web page's own files, gzipped", f"{total / 1000:.1f} KB",
+                 ", ".join(f"{name} {size / 1000:.1f} KB" for name, size in sizes.items()), "-", "≤ 40 KB",
+                 "yes" if total <= 40000 else "no"))
+    show, floor = web["diaporama"], web["floor"]
+    row("Web page: navigation to the first picture", ms(show["first_picture_ms"]),
+        f"floor page {ms(floor['first_picture_ms'])}", show["first_picture_ms"], floor["first_picture_ms"], 1.5)
+    row("Web page: renderer peak memory (VmHWM)", mib(show["peak_rss_kb"]),
+        f"floor page {mib(floor['peak_rss_kb'])}", show["peak_rss_kb"], floor["peak_rss_kb"], 1.2)
+    rows.append((f"Web page: renderer CPU during a {IDLE_SECONDS} s key wait", f"{show['idle_cpu_ms']:.2f} ms",
+                 f"floor page {floor['idle_cpu_ms']:.2f} ms", "-", "< 10 ms",
+                 "yes" if show["idle_cpu_ms"] < 10 else "no"))
+
     header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
     lines = [
         f"Machine: {machine()}. {versions()}.",
         f"Decoding: medians of 12 repetitions in random order. Start-up: Xvfb "
         f"{' and '.join(f'{w}x{h}' for w, h in DISPLAY_SIZES)}, no window manager, medians of "
         f"{runs} interleaved runs; CPU: the most of {IDLE_RUNS} waits. Wayland: headless sway "
-        f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}, medians of {runs} interleaved runs.",
+        f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}, medians of {runs} interleaved runs. Web page: headless "
+        f"Chromium {VIEWPORT[0]}x{VIEWPORT[1]}, a fresh browser each run, medians of {runs} interleaved "
+        f"runs against a page that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits.",
         "",
         "| " + " | ".join(header) + " |",
         "|" + "|".join("---" for _ in header) + "|",
@@ -240,13 +259,16 @@ def main():
     parser.add_argument("build")
     parser.add_argument("samples")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--web", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"),
+                        help="the folder that make web builds the page in")
     arguments = parser.parse_args()
 
     progress("decoding: 7 benchmarks, 12 repetitions each")
     decoded = decoding(arguments.build, arguments.samples)
     started = start_up(arguments.build, arguments.samples, arguments.runs)
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
-    text = table(decoded, started, wayland, arguments.runs)
+    web = web_start_up(arguments.web, arguments.samples, arguments.runs, progress)
+    text = table(decoded, started, wayland, web, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
         out.write(text + "\n")
     print(text)

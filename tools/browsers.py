@@ -177,8 +177,10 @@ class Chromium(Browser):
             if not entry.isdigit():
                 continue
             try:
+                # Chromium's children rewrite their command line as one
+                # string.
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    command = f.read().split(b"\0")
+                    command = f.read()
             except OSError:
                 continue
             if b"--type=renderer" in command and self.process.pid in self._ancestors(int(entry)):
