@@ -1,8 +1,10 @@
 #include "platform/web/drawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/pc/display_memory.h"
 #include "platform/screen_geometry.h"
@@ -44,6 +46,36 @@ void Drawing::draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) 
     if (row_bytes == 0)
         return;
     const int count = std::min(static_cast<int>(rgba.size() / row_bytes), height_ - first);
+
+    // Screen rows scaled across, in 1024ths: each display row blends two of
+    // them, and rows go down the screen, so two are kept.
+    struct Line {
+        int row = -1;
+        std::vector<uint32_t> channels; // red, green, blue of each display column
+    };
+    std::array<Line, 2> lines;
+    const auto line_of = [&](int row) -> const std::vector<uint32_t> & {
+        for (const Line &line : lines)
+            if (line.row == row)
+                return line.channels;
+        Line &line = lines[0].row < lines[1].row ? lines[0] : lines[1];
+        line.row = row;
+        line.channels.resize(columns_.size() * 3);
+        std::array<Rgb, screen_width> pixels{};
+        for (int x = 0; x < screen_width; ++x)
+            pixels[static_cast<std::size_t>(x)] = frame.pixel(x, row);
+        uint32_t *out = line.channels.data();
+        for (const Tap &column : columns_) {
+            const Rgb a = pixels[static_cast<std::size_t>(column.first)];
+            const Rgb b = pixels[static_cast<std::size_t>(column.second)];
+            const uint32_t keep = weight_one - column.weight;
+            *out++ = a.r * keep + b.r * column.weight;
+            *out++ = a.g * keep + b.g * column.weight;
+            *out++ = a.b * keep + b.b * column.weight;
+        }
+        return line.channels;
+    };
+
     for (int line = 0; line < count; ++line) {
         const Tap &row = rows_[static_cast<std::size_t>(first + line)];
         uint8_t *target = rgba.data() + static_cast<std::size_t>(line) * row_bytes;
@@ -52,28 +84,19 @@ void Drawing::draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) 
         if (line > 0 && row.weight == 0) {
             const Tap &above = rows_[static_cast<std::size_t>(first + line - 1)];
             if (above.weight == 0 && above.first == row.first) {
-                std::copy_n(target - row_bytes, row_bytes, target);
+                std::memcpy(target, target - row_bytes, row_bytes);
                 continue;
             }
         }
-        const uint32_t keep_row = weight_one - row.weight;
-        for (const Tap &column : columns_) {
-            const uint32_t keep_column = weight_one - column.weight;
-            const Rgb a = frame.pixel(column.first, row.first);
-            const Rgb b = frame.pixel(column.second, row.first);
-            const Rgb c = frame.pixel(column.first, row.second);
-            const Rgb d = frame.pixel(column.second, row.second);
-            const auto blend = [&](uint8_t Rgb::*channel) {
-                constexpr uint32_t shift = 2 * weight_bits;
-                const uint32_t upper = a.*channel * keep_column + b.*channel * column.weight;
-                const uint32_t lower = c.*channel * keep_column + d.*channel * column.weight;
-                return static_cast<uint8_t>((upper * keep_row + lower * row.weight + (1U << (shift - 1))) >> shift);
-            };
-            target[0] = blend(&Rgb::r);
-            target[1] = blend(&Rgb::g);
-            target[2] = blend(&Rgb::b);
-            target[3] = 0xFF;
-            target += bytes_per_pixel;
+        const uint32_t *upper = line_of(row.first).data();
+        const uint32_t *lower = line_of(row.second).data();
+        const uint32_t keep = weight_one - row.weight;
+        constexpr uint32_t shift = 2 * weight_bits;
+        constexpr uint32_t half = 1U << (shift - 1);
+        for (std::size_t x = 0; x < columns_.size(); ++x) {
+            for (int channel = 0; channel < 3; ++channel, ++upper, ++lower)
+                *target++ = static_cast<uint8_t>((*upper * keep + *lower * row.weight + half) >> shift);
+            *target++ = 0xFF;
         }
     }
 }

@@ -55,10 +55,22 @@ std::string_view name(const char (&text)[name_size]) { return {text, strnlen(tex
 
 } // namespace
 
-void show_graphics_screen() { js_show_screen(1); }
+void show_graphics_screen()
+{
+    page().text_shown = false;
+    js_show_screen(1);
+}
+
+void place_text()
+{
+    const pc::Area area = page().area();
+    js_place_text(area.x, area.y, area.width, area.height);
+}
 
 void show_text_screen()
 {
+    page().text_shown = true;
+    place_text();
     js_show_text(page().text.text().c_str());
     js_show_screen(0);
 }
@@ -98,8 +110,8 @@ EMSCRIPTEN_KEEPALIVE void diaporama_resize(int width, int height)
         return;
     page().width = width;
     page().height = height;
-    const pc::Area area = page().area();
-    pc::web::js_place_text(area.x, area.y, area.width, area.height);
+    if (page().text_shown)
+        pc::web::place_text();
     if (page().presenter != nullptr)
         page().presenter->draw();
 }

@@ -24,6 +24,7 @@ struct Page {
     int height = 0;
     // Where the graphics screen is shown, while it is.
     Presenter *presenter = nullptr;
+    bool text_shown = false;
 
     // The largest 4:3 area of the viewport, where both screens go.
     [[nodiscard]] Area area() const { return screen_area(width, height); }
@@ -34,6 +35,8 @@ Page &page();
 // What the page's script does for the program.
 void show_graphics_screen();
 void show_text_screen();
+// The text screen's cells laid over the screen area.
+void place_text();
 // The canvas as large as the page, all black.
 void clear_canvas();
 // `rows` rows of `width` RGBA pixels into the canvas, the first at (x, y).

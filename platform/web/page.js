@@ -81,6 +81,11 @@ Module.preRun = () => {
     removeRunDependency("pictures");
   });
 };
+// The code that the page started compiling before this script came.
+Module.instantiateWasm = (imports, instantiated) => {
+  window.diaporamaCode.then(code => WebAssembly.instantiate(code, imports)).then(instantiated);
+  return {};
+};
 Module.onRuntimeInitialized = () => {
   // The size that the observer will confirm, at once: the first picture
   // need not wait for it.

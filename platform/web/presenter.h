@@ -25,8 +25,9 @@ public:
     // is never anything to wait for.
     bool wait_readable(int fd) override;
 
-    // The screen as it is now, in the page's screen area.
-    void draw() const;
+    // The screen as it is now, in the page's screen area. Never inlined
+    // into the key wait, whose code the sleep instruments and slows.
+    [[gnu::noinline]] void draw() const;
 };
 
 } // namespace pc::web
