@@ -1,8 +1,10 @@
 #include "platform/web/page.h"
 
 #include <cstddef>
+#include <cstring>
 #include <emscripten.h>
 #include <string>
+#include <string_view>
 
 #include "platform/web/presenter.h"
 
@@ -47,7 +49,8 @@ EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToSt
 EM_ASYNC_JS(void, js_wait_for_key, (), { await new Promise(resolve => { Page.wake = resolve; }); });
 
 // The two names of the key event being pressed, as the page's script
-// writes them for diaporama_key: KeyboardEvent.key, then .code.
+// writes them for diaporama_key: KeyboardEvent.key, then .code, each in
+// 64 bytes.
 constexpr std::size_t name_size = 64;
 char key_names[2][name_size];
 
