@@ -20,7 +20,8 @@ var Page = {
     // measures 80 of them in the text screen's font at its size.
     style.fontSize = style.lineHeight = height / ratio / 25 + "px";
     Page.probe.style.fontSize = style.fontSize;
-    const columns = Page.probe.getBoundingClientRect().width;
+    Page.probe.textContent = "0".repeat(80);
+        const columns = Page.probe.getBoundingClientRect().width;
     style.width = columns + "px";
     style.transform = "scaleX(" + width / ratio / columns + ")";
   },
@@ -70,7 +71,6 @@ var Page = {
 
 Page.pictures = Promise.all(["babylon5.pcx", "nuages.bmp"].map(Page.fetch));
 Page.context = Page.canvas.getContext("2d", { alpha: false });
-Page.probe.textContent = "0".repeat(80);
 
 Module.preRun = () => {
   addRunDependency("pictures");
