@@ -67,6 +67,15 @@ void Drawing::draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) 
         uint32_t *out = line.channels.data();
         for (const Tap &column : columns_) {
             const Rgb a = pixels[static_cast<std::size_t>(column.first)];
+            // Most display pixels show one screen pixel: no blend to work
+            // out, which counts in code that the browser has not yet
+            // optimized, as on the first picture.
+            if (column.weight == 0) {
+                *out++ = a.r * weight_one;
+                *out++ = a.g * weight_one;
+                *out++ = a.b * weight_one;
+                continue;
+            }
             const Rgb b = pixels[static_cast<std::size_t>(column.second)];
             const uint32_t keep = weight_one - column.weight;
             *out++ = a.r * keep + b.r * column.weight;
@@ -89,6 +98,15 @@ void Drawing::draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) 
             }
         }
         const uint32_t *upper = line_of(row.first).data();
+        if (row.weight == 0) {
+            // One screen row: its line, rounded.
+            for (std::size_t x = 0; x < columns_.size(); ++x) {
+                for (int channel = 0; channel < 3; ++channel)
+                    *target++ = static_cast<uint8_t>((*upper++ + weight_one / 2) >> weight_bits);
+                *target++ = 0xFF;
+            }
+            continue;
+        }
         const uint32_t *lower = line_of(row.second).data();
         const uint32_t keep = weight_one - row.weight;
         constexpr uint32_t shift = 2 * weight_bits;
