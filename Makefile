@@ -41,7 +41,7 @@ TERMINAL_BENCH_PACKAGES := chafa
 BENCH_PACKAGES += $(TERMINAL_BENCH_PACKAGES)
 BENCH_PACKAGES += $(WAYLAND_BENCH_PACKAGES)
 
-.PHONY: run test build bench clean fuzz deb
+.PHONY: run test build bench clean fuzz deb web
 
 # The show needs none of the tests' packages.
 run:
@@ -54,6 +54,7 @@ run:
 test:
 	@tools/install-packages $(TEST_PACKAGES)
 	@$(MAKE) --no-print-directory build TESTING=ON
+	@$(MAKE) --no-print-directory web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory build BUILD=$(BUILD)-sanitize TESTING=ON SANITIZE=ON
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -L 'unit|memory'
@@ -67,7 +68,8 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@$(MAKE) --no-print-directory deb
-	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples \
+	@$(MAKE) --no-print-directory web
+	/usr/bin/python3 bench/report.py $(BENCH_BUILD) samples --web $(WEB_BUILD) \
 		--package $(DEB_BUILD)/diaporama_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
 
 deb:
@@ -103,4 +105,21 @@ dos:
 	@ls -l $(DOS_BUILD)/DIAPO.COM
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(DOS_BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(DOS_BUILD) $(WEB_BUILD)
+
+# make web: the show as a web page in $(WEB_BUILD) (index.html, diaporama.js,
+# diaporama.wasm), with Debian's emscripten; serve the folder with the two
+# pictures beside them. Debian's emscripten finds Debian's node modules and
+# its Python only when told.
+WEB_BUILD := build-web
+WEB_PACKAGES := emscripten node-terser
+# The page's tests: the browsers, driven over their protocols; its bench:
+# Chromium.
+TEST_PACKAGES += $(WEB_PACKAGES) chromium-headless-shell firefox-esr python3-websockets
+BENCH_PACKAGES += chromium-headless-shell python3-websockets
+web: export NODE_PATH := /usr/share/nodejs
+web: export EMSDK_PYTHON := /usr/bin/python3
+web:
+	@tools/install-packages $(WEB_PACKAGES)
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF >/dev/null
+	cmake --build $(WEB_BUILD) -j $(JOBS)

@@ -12,9 +12,11 @@ unpacked, against the build tree's: its first picture and the shared
 objects it maps. On Wayland: the show against a floor of its own
 (bench/wayland_floor) in a headless sway (bench/wayland_start_up.py). In
 the terminal: the show against the chafa command drawing the same pictures
-at the same size, in each way of drawing (bench/terminal_drawing.py).
+at the same size, in each way of drawing (bench/terminal_drawing.py). In a
+web page: the page that make web builds against a floor page in headless
+Chromium (bench/web_start_up.py).
 
-    report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--package DEB]
+    report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--package DEB] [--web PAGE_FOLDER]
 
 The table goes to standard output and to BUILD_FOLDER/bench-table.md.
 Figures are reported, never asserted: a shared machine is noisy.
@@ -34,6 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xvfb import Xvfb  # noqa: E402
 from wayland_start_up import OUTPUT_SIZE, wayland_start_up  # noqa: E402
 from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing  # noqa: E402
+from web_start_up import VIEWPORT, web_start_up  # noqa: E402
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080))
 IDLE_SECONDS = 5
@@ -174,7 +177,7 @@ def versions():
     return ", ".join(found)
 
 
-def table(decoded, started, wayland, terminal, runs):
+def table(decoded, started, wayland, terminal, web, runs):
     def ms(value):
         return f"{value * 1000:.0f} µs" if value < 1 else f"{value:.1f} ms"
 
@@ -268,6 +271,20 @@ def table(decoded, started, wayland, terminal, runs):
         rows.append((f"Terminal: threads at a key wait ({mode})", f"{count}", f"{cores} cores", "-",
                      "≤ 5", "yes" if count <= 5 else "no"))
 
+    sizes = web["sizes"]
+    total = sum(sizes.values())
+    rows.append(("Web page's own files, gzipped", f"{total / 1000:.1f} KB",
+                 ", ".join(f"{name} {size / 1000:.1f} KB" for name, size in sizes.items()), "-", "≤ 40 KB",
+                 "yes" if total <= 40000 else "no"))
+    show, floor = web["diaporama"], web["floor"]
+    row("Web page: navigation to the first picture", ms(show["first_picture_ms"]),
+        f"floor page {ms(floor['first_picture_ms'])}", show["first_picture_ms"], floor["first_picture_ms"], 1.5)
+    row("Web page: renderer peak memory (VmHWM)", mib(show["peak_rss_kb"]),
+        f"floor page {mib(floor['peak_rss_kb'])}", show["peak_rss_kb"], floor["peak_rss_kb"], 1.2)
+    rows.append((f"Web page: renderer CPU during a {IDLE_SECONDS} s key wait", f"{show['idle_cpu_ms']:.2f} ms",
+                 f"floor page {floor['idle_cpu_ms']:.2f} ms", "-", "< 10 ms",
+                 "yes" if show["idle_cpu_ms"] < 10 else "no"))
+
     header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
     lines = [
         f"Machine: {machine()}. {versions()}.",
@@ -277,7 +294,9 @@ def table(decoded, started, wayland, terminal, runs):
         f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]} at scale {' and '.join(map(str, wayland))}, medians of "
         f"{runs} interleaved runs; imv and swayimg full screen on a PNG of the picture. Terminal: a "
         f"pseudo-terminal of {TERMINAL_CELL[0]}x{TERMINAL_CELL[1]}-pixel cells, TERM "
-        f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, medians of {runs} interleaved runs.",
+        f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, medians of {runs} interleaved runs. Web page: headless "
+        f"Chromium {VIEWPORT[0]}x{VIEWPORT[1]}, a fresh browser each run, medians of {runs} interleaved "
+        f"runs against a page that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits.",
         "",
         "| " + " | ".join(header) + " |",
         "|" + "|".join("---" for _ in header) + "|",
@@ -292,6 +311,8 @@ def main():
     parser.add_argument("samples")
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--package", help="the Debian package (make deb) to time as well")
+    parser.add_argument("--web", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"),
+                        help="the folder that make web builds the page in")
     arguments = parser.parse_args()
 
     progress("decoding: 7 benchmarks, 12 repetitions each")
@@ -299,7 +320,8 @@ def main():
     started = start_up(arguments.build, arguments.samples, arguments.runs, arguments.package)
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
     terminal = terminal_drawing(arguments.build, arguments.samples, arguments.runs, progress)
-    text = table(decoded, started, wayland, terminal, arguments.runs)
+    web = web_start_up(arguments.web, arguments.samples, arguments.runs, progress)
+    text = table(decoded, started, wayland, terminal, web, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
         out.write(text + "\n")
     print(text)

@@ -45,6 +45,10 @@ class WindowProcess(xshow.ServerTestCase):
             self.assertLessEqual(len(objects), MOST_OBJECTS, objects)
         self.server.type("space")
         show.wait_for(self.server.expect(self.bmp))
+        # A typed character went through code page 437: by the PC's own
+        # table, not by one of the C library's converter modules.
+        self.assertFalse([o for o in mapped_objects(show.process.pid) if o.startswith("IBM437")],
+                         mapped_objects(show.process.pid))
         self.server.type("space")
         self.assertSignature(show)
 

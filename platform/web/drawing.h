@@ -1,0 +1,48 @@
+// Drawing the graphics screen into a canvas of the page, at the display's
+// own pixels: sharp scaling (every screen pixel the same size, only the
+// display lines where two meet blended, as in the windows), a band of rows
+// at a time, so that no picture of the whole canvas is ever held besides
+// the canvas itself.
+#ifndef PLATFORM_WEB_DRAWING_H
+#define PLATFORM_WEB_DRAWING_H
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/pc/frame.h"
+
+namespace pc::web {
+
+class Drawing {
+public:
+    // The screen scaled onto `width` × `height` display pixels.
+    Drawing(int width, int height);
+
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+
+    // Display rows `first` on into `rgba`, which holds whole rows: red,
+    // green, blue and an opaque alpha byte per pixel, as a canvas's
+    // ImageData. The rows past the last are left as they are.
+    void draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) const;
+
+private:
+    // What one display pixel along an axis shows: screen pixels `first` and
+    // `second`, the second weighing `weight` 1024ths.
+    struct Tap {
+        int first;
+        int second;
+        uint32_t weight;
+    };
+    static std::vector<Tap> taps(int source, int target);
+
+    int width_;
+    int height_;
+    std::vector<Tap> columns_;
+    std::vector<Tap> rows_;
+};
+
+} // namespace pc::web
+
+#endif

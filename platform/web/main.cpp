@@ -1,0 +1,9 @@
+// The page's program. The show's own main is compiled under another name
+// (diaporama_show): after the show has slept at a key wait, the value that
+// a main returns would be lost with the stack it returned to, so this main
+// ends the program itself, with the show's status.
+#include <cstdlib>
+
+int diaporama_show();
+
+int main() { std::exit(diaporama_show()); }

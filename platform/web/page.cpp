@@ -1,0 +1,129 @@
+#include "platform/web/page.h"
+
+#include <cstddef>
+#include <cstring>
+#include <emscripten.h>
+#include <string>
+#include <string_view>
+
+#include "platform/web/presenter.h"
+
+namespace pc::web {
+
+Page &page()
+{
+    static Page the_page;
+    return the_page;
+}
+
+namespace {
+
+// The page's script (page.js) keeps its elements in `Page`. The canvas is
+// only made invisible, never taken out of the page, so that its size is
+// known at all times.
+EM_JS(void, js_show_screen, (int graphics), {
+    Page.canvas.style.visibility = graphics ? "" : "hidden";
+    Page.text.hidden = !!graphics;
+});
+
+EM_JS(void, js_place_text, (int x, int y, int width, int height), { Page.place(x, y, width, height); });
+
+// The canvas covers the page, at the display's pixels: sized anew (which
+// clears it) only when the page's size changed, else cleared to black.
+EM_JS(void, js_clear_canvas, (int width, int height), {
+    if (Page.canvas.width != width || Page.canvas.height != height) {
+        Page.canvas.width = width;
+        Page.canvas.height = height;
+    }
+    Page.context.fillStyle = "#000";
+    Page.context.fillRect(0, 0, width, height);
+});
+
+EM_JS(void, js_put_rows, (const uint8_t *rgba, int width, int rows, int x, int y), {
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * rows * 4);
+    Page.context.putImageData(new ImageData(pixels, width, rows), x, y);
+});
+
+EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToString(text); });
+
+EM_ASYNC_JS(void, js_wait_for_key, (), { await new Promise(resolve => { Page.wake = resolve; }); });
+
+// The two names of the key event being pressed, as the page's script
+// writes them for diaporama_key: KeyboardEvent.key, then .code, each in
+// 64 bytes.
+constexpr std::size_t name_size = 64;
+char key_names[2][name_size];
+
+std::string_view name(const char (&text)[name_size]) { return {text, strnlen(text, name_size)}; }
+
+} // namespace
+
+void show_graphics_screen()
+{
+    page().text_shown = false;
+    js_show_screen(1);
+}
+
+void place_text()
+{
+    const pc::Area area = page().area();
+    js_place_text(area.x, area.y, area.width, area.height);
+}
+
+void show_text_screen()
+{
+    page().text_shown = true;
+    place_text();
+    js_show_text(page().text.text().c_str());
+    js_show_screen(0);
+}
+
+void clear_canvas() { js_clear_canvas(page().width, page().height); }
+
+void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y)
+{
+    js_put_rows(rgba.data(), width, rows, x, y);
+}
+
+void wait_for_key() { js_wait_for_key(); }
+
+} // namespace pc::web
+
+using pc::web::page;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char *diaporama_key_names() { return &pc::web::key_names[0][0]; }
+
+// A key pressed in the page, its names in diaporama_key_names(); `held` is
+// Shift 1, Ctrl 2, Alt 4, the system key 8. What it did: 0 nothing (the
+// browser's to handle), 1 keystrokes, 2 the full-screen switch.
+EMSCRIPTEN_KEEPALIVE int diaporama_key(int held)
+{
+    using pc::web::key_names;
+    const pc::web::KeyEvent event{pc::web::name(key_names[0]), pc::web::name(key_names[1]), (held & 1) != 0,
+                                  (held & 2) != 0, (held & 4) != 0, (held & 8) != 0};
+    return static_cast<int>(page().keys.press(event));
+}
+
+// The page is now `width` × `height` display pixels.
+EMSCRIPTEN_KEEPALIVE void diaporama_resize(int width, int height)
+{
+    if (width == page().width && height == page().height)
+        return;
+    page().width = width;
+    page().height = height;
+    if (page().text_shown)
+        pc::web::place_text();
+    if (page().presenter != nullptr)
+        page().presenter->draw();
+}
+
+// One byte of the program's standard output: the text screen's.
+EMSCRIPTEN_KEEPALIVE void diaporama_text(int character)
+{
+    page().text.write(static_cast<uint8_t>(character));
+    pc::web::js_show_text(page().text.text().c_str());
+}
+
+} // extern "C"

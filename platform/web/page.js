@@ -1,0 +1,99 @@
+// The page around the show's program: the pictures fetched from the page's
+// own folder into the program's current folder before it starts, the
+// screen's place kept in the largest 4:3 area of the page at the display's
+// own pixels, the keys passed on, the program's output on the text screen.
+var Page = {
+  canvas: document.getElementById("screen"),
+  text: document.getElementById("text"),
+  probe: document.getElementById("probe"),
+  wake: null,
+
+  // The screen area, in display pixels: the text screen's 80 × 25 cells
+  // fill it.
+  place(x, y, width, height) {
+    const ratio = devicePixelRatio;
+    const style = Page.text.style;
+    style.left = x / ratio + "px";
+    style.top = y / ratio + "px";
+    style.height = height / ratio + "px";
+  // The cells are as wide as the font's, stretched across: the probe
+    // measures 80 of them in the text screen's font at its size.
+    style.fontSize = style.lineHeight = height / ratio / 25 + "px";
+    Page.probe.style.fontSize = style.fontSize;
+    Page.probe.textContent = "0".repeat(80);
+        const columns = Page.probe.getBoundingClientRect().width;
+    style.width = columns + "px";
+    style.transform = "scaleX(" + width / ratio / columns + ")";
+  },
+
+  // The canvas covers the page; its size in the display's own pixels, as
+  // the browser lays it out, is the page's.
+  resized(entries) {
+    const entry = entries[entries.length - 1];
+    const box = entry.devicePixelContentBoxSize;
+    if (box) _diaporama_resize(box[0].inlineSize, box[0].blockSize);
+    else _diaporama_resize(Math.round(entry.contentRect.width * devicePixelRatio),
+                           Math.round(entry.contentRect.height * devicePixelRatio));
+  },
+
+  key(event) {
+    if (event.isComposing) return;
+    const names = _diaporama_key_names();
+    stringToUTF8(event.key, names, 64);
+    stringToUTF8(event.code, names + 64, 64);
+    const press = _diaporama_key(event.shiftKey | event.ctrlKey << 1 | event.altKey << 2 | event.metaKey << 3);
+    if (!press) return;
+    // Taken by the show: no scrolling, no search, no shortcut.
+    event.preventDefault();
+    if (press == 2) {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      else document.documentElement.requestFullscreen().catch(() => {});
+    } else if (Page.wake) {
+      const wake = Page.wake;
+      Page.wake = null;
+      wake();
+    }
+  },
+
+  // A DOS name that the server does not have is tried in upper case, as
+  // DOS names are; a picture that it does not give at all is a missing
+  // file, for the show to report.
+  async fetch(name) {
+    for (const tried of [name, name.toUpperCase()]) {
+      try {
+        const response = await fetch(tried);
+        if (response.ok) return [tried, new Uint8Array(await response.arrayBuffer())];
+      } catch (error) {}
+    }
+    return null;
+  },
+};
+
+Page.pictures = Promise.all(["babylon5.pcx", "nuages.bmp"].map(Page.fetch));
+Page.context = Page.canvas.getContext("2d", { alpha: false });
+
+Module.preRun = () => {
+  addRunDependency("pictures");
+  Page.pictures.then(files => {
+    FS.mkdir("/show");
+    FS.chdir("/show");
+    for (const file of files) if (file) FS.writeFile(file[0], file[1]);
+    removeRunDependency("pictures");
+  });
+};
+// The code that the page started compiling before this script came.
+Module.instantiateWasm = (imports, instantiated) => {
+  window.diaporamaCode.then(code => WebAssembly.instantiate(code, imports)).then(instantiated);
+  return {};
+};
+Module.onRuntimeInitialized = () => {
+  // The size that the observer will confirm, at once: the first picture
+  // need not wait for it.
+  _diaporama_resize(Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio));
+  new ResizeObserver(Page.resized).observe(Page.canvas, { box: "device-pixel-content-box" });
+  addEventListener("keydown", Page.key);
+};
+Module.onExit = () => removeEventListener("keydown", Page.key);
+// Standard input is empty, standard output the text screen's.
+Module.stdin = () => null;
+Module.stdout = character => { if (character !== null) _diaporama_text(character); };

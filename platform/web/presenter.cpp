@@ -1,0 +1,70 @@
+#include "platform/web/presenter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "platform/pc/frame.h"
+#include "platform/web/drawing.h"
+#include "platform/web/page.h"
+
+namespace pc::web {
+
+namespace {
+
+// Each band of rows a quarter of a megabyte at most.
+constexpr std::size_t band_bytes = 256 * 1024;
+
+} // namespace
+
+Presenter::Presenter()
+{
+    page().presenter = this;
+    clear_canvas();
+    show_graphics_screen();
+}
+
+Presenter::~Presenter()
+{
+    page().presenter = nullptr;
+    page().text.clear();
+    show_text_screen();
+}
+
+void Presenter::draw() const
+{
+    const Area area = page().area();
+    clear_canvas();
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    const Frame frame;
+    const Drawing drawing(area.width, area.height);
+    const std::size_t row_bytes = static_cast<std::size_t>(area.width) * 4;
+    const int band_rows = static_cast<int>(std::max<std::size_t>(1, band_bytes / row_bytes));
+    std::vector<uint8_t> band(static_cast<std::size_t>(band_rows) * row_bytes);
+    for (int y = 0; y < area.height; y += band_rows) {
+        const int rows = std::min(band_rows, area.height - y);
+        drawing.draw_rows(frame, y, band);
+        put_rows(band, area.width, rows, area.x, area.y + y);
+    }
+}
+
+std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
+{
+    draw();
+    page().keys.deliver_to(keys);
+    while (keys.empty())
+        wait_for_key();
+    return keys.pop();
+}
+
+bool Presenter::wait_readable(int /*fd*/) { return true; }
+
+} // namespace pc::web
+
+namespace pc {
+
+// In a web page there is one way of showing the screen: the page.
+std::unique_ptr<Presenter> open_presenter() { return std::make_unique<web::Presenter>(); }
+
+} // namespace pc

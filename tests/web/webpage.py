@@ -1,0 +1,165 @@
+"""What the page's tests share: the page served on 127.0.0.1 from folders
+of the test's own, a headless browser showing it, the page read back as
+the display's pixels and compared with what the picture files say, real
+keys typed into it.
+
+WEB_PAGE is the folder that make web builds (index.html, diaporama.js,
+diaporama.wasm), SAMPLES the sample pictures, BROWSER "chromium" or
+"firefox".
+"""
+import functools
+import http.server
+import os
+import shutil
+import tempfile
+import threading
+import time
+import unittest
+
+import browsers
+import xshow
+from xshow import SCREEN_HEIGHT, SCREEN_WIDTH
+
+PAGE = os.environ.get("WEB_PAGE", "")
+PAGE_FILES = ("index.html", "diaporama.js", "diaporama.wasm")
+BROWSER = os.environ.get("BROWSER", "chromium")
+PATIENCE = 10.0
+TEXT_ROWS = 25
+
+
+def text_screen(text):
+    """The text screen's 25 lines as the page should give them: `text`'s
+    lines, then blank lines."""
+    lines = text.split("\n")
+    return "\n".join(lines + [""] * (TEXT_ROWS - len(lines)))
+
+
+SIGNATURE = text_screen(xshow.SIGNATURE.decode())
+PCX_MISSING = text_screen(xshow.PCX_MISSING.decode())
+BMP_MISSING = text_screen(xshow.BMP_MISSING.decode())
+
+
+class Server:
+    """An HTTP server on 127.0.0.1 of the test's own, serving a folder of
+    folders: one for each show, holding the page and that show's pictures."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="diaporama-web-")
+        handler = functools.partial(_QuietHandler, directory=self.root)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        self.count = 0
+
+    def folder(self, files):
+        """The address of a new folder holding the page and `files` (name:
+        bytes)."""
+        self.count += 1
+        name = f"show{self.count}"
+        path = os.path.join(self.root, name)
+        os.mkdir(path)
+        for page_file in PAGE_FILES:
+            os.symlink(os.path.join(PAGE, page_file), os.path.join(path, page_file))
+        for file_name, content in files.items():
+            with open(os.path.join(path, file_name), "wb") as f:
+                f.write(content)
+        return f"http://127.0.0.1:{self.httpd.server_address[1]}/{name}/index.html"
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+
+    def log_message(self, *arguments):
+        pass
+
+
+def sample_bytes(name):
+    with open(os.path.join(xshow.SAMPLES, name), "rb") as f:
+        return f.read()
+
+
+class PageTestCase(unittest.TestCase):
+    """One browser and one server for all of a class's shows."""
+
+    @classmethod
+    def setUpClass(cls):
+        for page_file in PAGE_FILES:
+            if not os.path.isfile(os.path.join(PAGE, page_file)):
+                raise RuntimeError(f"WEB_PAGE={PAGE!r} has no {page_file}: make web builds it")
+        cls.server = Server()
+        cls.addClassCleanup(cls.server.close)
+        cls.browser = browsers.BROWSERS[BROWSER]()
+        cls.addClassCleanup(lambda: cls.browser.close())
+        cls.expectations = xshow.Expectations()
+        cls.pcx = xshow.sample(xshow.PCX)
+        cls.bmp = xshow.sample(xshow.BMP)
+        cls.samples = {xshow.PCX: sample_bytes(xshow.PCX), xshow.BMP: sample_bytes(xshow.BMP)}
+
+    def open(self, files=None, size=(1280, 960), scale=1):
+        """The page with `files` beside it (the samples by default), in a
+        viewport of `size` CSS pixels at device pixel ratio `scale`."""
+        url = self.server.folder(self.samples if files is None else files)
+        if self.browser.scale != scale:
+            type(self).browser.close()
+            type(self).browser = browsers.BROWSERS[BROWSER](*size, scale)
+        self.browser.set_viewport(*size)
+        self.browser.navigate(url)
+        self.size, self.scale = size, scale
+
+    def expect(self, picture):
+        """The whole viewport, in display pixels, as it should show
+        `picture`."""
+        display = self.display_size()
+        return self.expectations(picture, xshow.screen_area(*display), display)
+
+    def display_size(self):
+        return tuple(round(side * self.scale) for side in self.size)
+
+    def wait_for(self, expectation, timeout=PATIENCE):
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.browser.screenshot()
+            if expectation.matches(shot):
+                return shot
+            if time.monotonic() > deadline:
+                self.fail(f"{BROWSER}: not {expectation.label} after {timeout} s:\n"
+                          f"{expectation.differences(shot)}")
+            time.sleep(0.05)
+
+    def holds(self, expectation, seconds=0.3):
+        """The page still shows `expectation` after `seconds`: no key was
+        taken."""
+        time.sleep(seconds)
+        shot = self.browser.screenshot()
+        self.assertTrue(expectation.matches(shot), expectation.differences(shot))
+
+    def text(self):
+        """The text screen's text while it is shown, else None."""
+        return self.browser.evaluate(
+            "(t => !t || t.hidden ? null : t.textContent)(document.getElementById('text'))")
+
+    def wait_for_text(self, expected, timeout=PATIENCE):
+        deadline = time.monotonic() + timeout
+        while True:
+            text = self.text()
+            if text == expected:
+                return
+            if time.monotonic() > deadline:
+                self.assertEqual(text, expected, f"{BROWSER}: the text screen after {timeout} s")
+            time.sleep(0.05)
+
+    def show_through(self, pcx, bmp, key=" "):
+        """The show to its end: `pcx`, a key, `bmp`, a key, the signature."""
+        self.wait_for(self.expect(pcx))
+        self.browser.press(key)
+        self.wait_for(self.expect(bmp))
+        self.browser.press(key)
+        self.wait_for_text(SIGNATURE)
+
+
+__all__ = ["PageTestCase", "SCREEN_WIDTH", "SCREEN_HEIGHT", "SIGNATURE", "PCX_MISSING", "BMP_MISSING"]
