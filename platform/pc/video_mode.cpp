@@ -1,5 +1,6 @@
 #include "platform/pc/video_mode.h"
 
+#include "platform/pc/careful_output.h"
 #include "platform/pc/display_memory.h"
 #include "platform/pc/ending_signals.h"
 #include "platform/pc/text_screen.h"
