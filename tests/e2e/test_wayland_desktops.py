@@ -19,10 +19,11 @@ class DesktopChecks:
     """The checks, for the compositor `kind` with an output of `size` at
     `scale`; `toggles`: Alt+Enter takes the window out of full screen there;
     `close_key`: the compositor's own binding that closes a window;
-    `stale_cursor`: once the window is back in full screen, the compositor
-    draws an arrow of its own in the output's top-left corner, over the
-    black around the picture (mutter 43, though the show hides the pointer
-    again at its enter): there only the picture's own area is compared."""
+    `stale_cursor`: the compositor may draw an arrow of its own in the
+    output's top-left corner, over the black around the picture, where a
+    window comes under a pointer that does not move, or comes back to full
+    screen (mutter 43, though the show hides the pointer at every enter):
+    there only the picture's own area is compared."""
 
     kind = None
     size = (1920, 1080)
@@ -40,8 +41,17 @@ class DesktopChecks:
         cls.addClassCleanup(cls.compositor.close)
 
     def setUp(self):
-        xshow.wait_until_clear(self.compositor, [self.compositor.expect(picture)
-                                                 for picture in (self.pcx, self.bmp)])
+        xshow.wait_until_clear(self.compositor, [self.expect(picture) for picture in (self.pcx, self.bmp)])
+
+    def expect(self, picture, compositor=None):
+        """What `compositor` shows of `picture`: the whole output, or where
+        a stale arrow may stay, the picture's own area."""
+        compositor = self.compositor if compositor is None else compositor
+        if not self.stale_cursor:
+            return compositor.expect(picture)
+        area = xshow.screen_area(*self.size)
+        return compositor.expectations(picture, xshow.Area(0, 0, area.width, area.height), self.size,
+                                       (area.x, area.y, area.width, area.height))
 
     def show(self, compositor=None):
         compositor = self.compositor if compositor is None else compositor
@@ -56,9 +66,9 @@ class DesktopChecks:
 
     def test_both_pictures_then_signature(self):
         show = self.show()
-        show.wait_for(self.compositor.expect(self.pcx))
+        show.wait_for(self.expect(self.pcx))
         self.compositor.key("a")
-        show.wait_for(self.compositor.expect(self.bmp))
+        show.wait_for(self.expect(self.bmp))
         self.compositor.key("b")
         status, stdout, stderr = show.finish()
         self.assertEqual((stdout, status), (xshow.SIGNATURE, 0), f"standard error: {stderr!r}")
@@ -67,7 +77,7 @@ class DesktopChecks:
         if not self.toggles:
             self.skipTest(f"{self.kind} keeps every window full screen")
         show = self.show()
-        full = self.compositor.expect(self.pcx)
+        full = self.expect(self.pcx)
         show.wait_for(full)
         self.compositor.key("alt+Return")
         deadline = time.monotonic() + xshow.PATIENCE
@@ -75,13 +85,9 @@ class DesktopChecks:
             self.assertLess(time.monotonic(), deadline, "Alt+Enter left the window full screen")
             time.sleep(0.05)
         self.compositor.key("alt+Return")
-        if self.stale_cursor:
-            area = xshow.screen_area(*self.size)
-            full = self.compositor.expectations(self.pcx, xshow.Area(0, 0, area.width, area.height),
-                                                self.size, (area.x, area.y, area.width, area.height))
         show.wait_for(full)
         self.compositor.key("space")
-        show.wait_for(self.compositor.expect(self.bmp))
+        show.wait_for(self.expect(self.bmp))
         self.compositor.key("space")
         self.assertEqual(show.finish()[:2], (0, xshow.SIGNATURE))
 
@@ -89,7 +95,7 @@ class DesktopChecks:
         if self.close_key is None:
             self.skipTest(f"{self.kind} has no binding that closes a window")
         show = self.show()
-        show.wait_for(self.compositor.expect(self.pcx))
+        show.wait_for(self.expect(self.pcx))
         self.compositor.key(self.close_key)
         self.assertQuietEnd(show)
 
@@ -98,7 +104,7 @@ class DesktopChecks:
         compositor = wlshow.NestedCompositor(self.kind, self.size, self.scale)
         self.addCleanup(compositor.close)
         show = self.show(compositor)
-        show.wait_for(compositor.expect(self.pcx))
+        show.wait_for(self.expect(self.pcx, compositor))
         compositor.kill()
         status, stdout, stderr = show.finish()
         lines = stderr.decode().splitlines()

@@ -9,9 +9,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import xshow  # noqa: E402
-from test_bad_pictures import bmp_screen, last_run_code_before, pcx_screen, png_of  # noqa: E402
+from test_bad_pictures import bad_first_pictures, bad_second_pictures, bmp_screen, pcx_screen  # noqa: E402
 from webpage import BMP_MISSING, PCX_MISSING, SIGNATURE, PageTestCase  # noqa: E402
-from xshow import BMP, PCX, SCREEN_WIDTH  # noqa: E402
+from xshow import BMP, PCX  # noqa: E402
 
 
 class Screens(PageTestCase):
@@ -141,31 +141,17 @@ class DamagedPictures(PageTestCase):
         self.show_through(first, second)
 
     def test_bad_first_picture(self):
-        pcx = self.samples[PCX]
-        run_code = last_run_code_before(pcx, 5000)
-        cases = [
-            ("empty file", b""),
-            ("one byte", b"\x0a"),
-            ("shorter than its header", pcx[:100]),
-            ("shorter than a colour table", pcx[:700]),
-            ("ending on a run code without its value", pcx[:run_code + 1]),
-            ("coded pixels all runs of zero", pcx[:128] + b"\xc0" * 300000 + pcx[-768:]),
-            ("a PNG picture", png_of(os.path.join(xshow.SAMPLES, PCX))),
-        ]
+        # A page fetches each picture whole: the files of a gigabyte are
+        # left out.
+        cases = [(label, content) for label, content in bad_first_pictures(self.samples[PCX])
+                 if isinstance(content, bytes)]
         for label, content in cases:
             with self.subTest(label):
                 self.run_show(content, self.samples[BMP], label)
 
     def test_bad_second_picture(self):
-        bmp = self.samples[BMP]
-        cases = [
-            ("empty file", b""),
-            ("one byte", b"\x0a"),
-            ("shorter than its headers", bmp[:40]),
-            ("shorter than its colour table", bmp[:1000]),
-            ("rows missing", bmp[:1078 + 150 * SCREEN_WIDTH + 100]),
-            ("a PNG picture", png_of(os.path.join(xshow.SAMPLES, BMP))),
-        ]
+        cases = [(label, content) for label, content in bad_second_pictures(self.samples[BMP])
+                 if isinstance(content, bytes)]
         for label, content in cases:
             with self.subTest(label):
                 self.run_show(self.samples[PCX], content, label)
