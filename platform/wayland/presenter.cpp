@@ -62,6 +62,13 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
         }
         if (window_->needs_frame())
             window_->present();
+        // The keymap, which the first picture did not wait for: compiled
+        // once that picture has gone to the compositor.
+        if (Keys *held = seat_keys(*connection_);
+            held != nullptr && held->keymap_pending() && window_->shown()) {
+            wl_display_flush(connection_->display());
+            held->load_keymap();
+        }
         if (!keys.empty())
             return keys.pop();
         wait_for_events();
