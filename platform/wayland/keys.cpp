@@ -55,7 +55,7 @@ constexpr wl_keyboard_listener keyboard_listener{on_keymap, on_enter,     on_lea
 
 } // namespace
 
-Keys::Keys() : context_(xkb::quiet_context()) {}
+Keys::Keys() = default;
 
 Keys::~Keys() = default;
 
@@ -72,29 +72,49 @@ void Keys::forget()
 {
     held_.reset();
     keyboard_.reset();
+    pending_keymap_.reset();
 }
 
 void Keys::set_keymap(uint32_t format, int fd, uint32_t size)
 {
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && context_ && size > 0) {
+    // Only the text is kept: compiling it takes milliseconds, which the
+    // first picture does not wait for (load_keymap).
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+        // One that does not compile leaves the one before: that one first.
+        load_keymap();
         void *text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
-            std::unique_ptr<xkb::Keyboard> keyboard = xkb::Keyboard::from_text(
-                context_.get(), std::string_view(static_cast<const char *>(text), size),
-                xkb::Keyboard::Modifiers::from_server);
+            pending_keymap_.emplace(static_cast<const char *>(text), size);
             munmap(text, size);
-            // A keymap that does not compile leaves the one before.
-            if (keyboard) {
-                held_.reset();
-                keyboard_ = std::move(keyboard);
-            }
         }
     }
     close(fd);
 }
 
+void Keys::load_keymap()
+{
+    if (!pending_keymap_)
+        return;
+    const std::string text = std::move(*pending_keymap_);
+    pending_keymap_.reset();
+    if (!context_)
+        context_ = xkb::quiet_context();
+    if (!context_)
+        return;
+    std::unique_ptr<xkb::Keyboard> keyboard =
+        xkb::Keyboard::from_text(context_.get(), text, xkb::Keyboard::Modifiers::from_server);
+    // A keymap that does not compile leaves the one before.
+    if (!keyboard)
+        return;
+    held_.reset();
+    keyboard_ = std::move(keyboard);
+    const auto [depressed, latched, locked, group] = modifiers_;
+    keyboard_->update_modifiers(depressed, latched, locked, 0, 0, group);
+}
+
 void Keys::press(uint32_t key, Clock::time_point now)
 {
+    load_keymap();
     if (!keyboard_)
         return;
     const xkb_keycode_t code = key + evdev_offset;
@@ -120,7 +140,9 @@ void Keys::release(uint32_t key)
 
 void Keys::set_modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
 {
-    if (keyboard_)
+    // Kept for a keymap not compiled yet, which starts from them.
+    modifiers_ = {depressed, latched, locked, group};
+    if (keyboard_ && !pending_keymap_)
         keyboard_->update_modifiers(depressed, latched, locked, 0, 0, group);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <wayland-client.h>
 
@@ -41,8 +43,12 @@ public:
     // The repeats due by `now`.
     void repeat_until(Clock::time_point now);
 
-    // What the compositor says, through the keyboard's listener.
+    // What the compositor says, through the keyboard's listener. The
+    // keymap is compiled when a key needs it, or at load_keymap(), called
+    // once the first picture is on its way.
     void set_keymap(uint32_t format, int fd, uint32_t size);
+    void load_keymap();
+    [[nodiscard]] bool keymap_pending() const { return pending_keymap_.has_value(); }
     void press(uint32_t key, Clock::time_point now);
     void release(uint32_t key);
     void set_modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
@@ -50,8 +56,11 @@ public:
     void stop_repeat() { held_.reset(); }
 
 private:
-    xkb::Context context_;
+    xkb::Context context_; // made with the first keymap
     std::unique_ptr<xkb::Keyboard> keyboard_;
+    std::optional<std::string> pending_keymap_;
+    // The compositor's last modifiers: depressed, latched, locked, group.
+    std::tuple<uint32_t, uint32_t, uint32_t, uint32_t> modifiers_{};
     [[nodiscard]] KeyBuffer &target() { return buffer_ != nullptr ? *buffer_ : early_; }
 
     KeyBuffer *buffer_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/pc/ending_signals.h"
@@ -19,6 +20,10 @@ Keys *seat_keys(const Connection &connection)
     Seat *seat = connection.seat();
     return seat != nullptr ? &seat->keys() : nullptr;
 }
+
+// How long the compositor says nothing after the first picture before the
+// keymap is compiled: longer than it takes to answer that picture.
+constexpr auto keymap_quiet_time = std::chrono::milliseconds(20);
 
 } // namespace
 
@@ -87,8 +92,17 @@ bool Presenter::wait_for_events(int fd)
     timespec timeout{};
     const timespec *until = nullptr;
     const Keys *keys = seat_keys(*connection_);
-    if (const auto repeat = keys != nullptr ? keys->next_repeat() : std::nullopt) {
-        const auto left = std::max(Keys::Clock::duration::zero(), *repeat - Keys::Clock::now());
+    std::optional<Keys::Clock::time_point> wake = keys != nullptr ? keys->next_repeat() : std::nullopt;
+    // The keymap, which the first picture does not wait for, nor the
+    // configure that makes it full screen: compiled once the compositor
+    // has said nothing for a moment after that picture.
+    std::optional<Keys::Clock::time_point> keymap_due;
+    if (keys != nullptr && keys->keymap_pending() && window_->shown()) {
+        keymap_due = Keys::Clock::now() + keymap_quiet_time;
+        wake = wake ? std::min(*wake, *keymap_due) : *keymap_due;
+    }
+    if (wake) {
+        const auto left = std::max(Keys::Clock::duration::zero(), *wake - Keys::Clock::now());
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
         timeout.tv_sec = static_cast<time_t>(seconds.count());
         timeout.tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - seconds).count());
@@ -97,6 +111,8 @@ bool Presenter::wait_for_events(int fd)
     const DisplayWait waited = wait_for_display(connection_->display(), signals_, fd, until);
     if (waited.lost)
         connection_lost();
+    if (Keys *held = seat_keys(*connection_); held != nullptr && keymap_due && Keys::Clock::now() >= *keymap_due)
+        held->load_keymap();
     return waited.readable;
 }
 

@@ -30,6 +30,8 @@ public:
     // The compositor has said what size it wants, and that has changed
     // since the last frame (or there was none yet).
     [[nodiscard]] bool needs_frame() const { return configured_ && stale_; }
+    // A frame has been committed.
+    [[nodiscard]] bool shown() const { return shown_; }
     // The compositor asked the window to close.
     [[nodiscard]] bool closed() const { return closed_; }
 

@@ -165,6 +165,21 @@ TEST_F(WaylandKeys, ModifiersComeFromTheCompositor)
     EXPECT_EQ(typed(), (std::vector{character_key('A'), character_key(2)}));
 }
 
+TEST_F(WaylandKeys, KeymapWaitsToBeCompiledWithTheModifiersSaidMeanwhile)
+{
+    // The compositor's keymap and modifiers come before the first picture:
+    // the keymap is only compiled once loaded, or when a key needs it, and
+    // starts from the modifiers said meanwhile.
+    EXPECT_TRUE(keys_.keymap_pending());
+    hold_modifiers({XKB_MOD_NAME_SHIFT});
+    keys_.load_keymap();
+    EXPECT_FALSE(keys_.keymap_pending());
+    keys_.press(key_a, start_);
+    hold_modifiers({});
+    keys_.press(key_a, start_);
+    EXPECT_EQ(typed(), (std::vector{character_key('A'), character_key('a')}));
+}
+
 TEST_F(WaylandKeys, KeymapThatDoesNotCompileLeavesTheOneBefore)
 {
     const int fd = memfd_create("keymap", MFD_CLOEXEC);
