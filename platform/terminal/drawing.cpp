@@ -163,13 +163,18 @@ CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &ar
     return cell;
 }
 
+std::size_t screen_row_bytes(int width)
+{
+    const std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) * 3;
+    return (bytes + 3) / 4 * 4;
+}
+
 std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height)
 {
     if (columns <= 0 || rows <= 0 || block_width <= 0 || block_height <= 0)
         return {};
     const Frame frame;
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(columns) * static_cast<std::size_t>(block_width) * 4;
+    const std::size_t row_bytes = screen_row_bytes(columns * block_width);
     std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(rows) * static_cast<std::size_t>(block_height));
     std::vector<Rgb> line(static_cast<std::size_t>(columns));
     auto at = pixels.begin();
@@ -181,8 +186,8 @@ std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int b
                 *at++ = colour.r;
                 *at++ = colour.g;
                 *at++ = colour.b;
-                *at++ = 0xFF;
             }
+        at = first + static_cast<std::ptrdiff_t>(row_bytes);
         // The block's other lines are the same as its first.
         for (int dy = 1; dy < block_height; ++dy)
             at = std::copy_n(first, row_bytes, at);
@@ -287,7 +292,8 @@ std::string Drawing::draw(const TerminalSize &size) const
     // Each copy of the picture let go as soon as the next is made: the
     // peak is what one step holds.
     ChafaCanvas *canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width, height, width * 4);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, pixels.data(), width, height,
+                                 static_cast<int>(screen_row_bytes(width)));
     std::vector<uint8_t>().swap(pixels);
     GString *printed = chafa_canvas_print(canvas, info_);
     chafa_canvas_unref(canvas);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/dac.h"
@@ -149,17 +150,46 @@ TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
 
     const int columns = 8, rows = 8, block_width = 3, block_height = 2;
     const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(columns, rows, block_width, block_height);
-    ASSERT_EQ(pixels.size(), std::size_t{columns * block_width} * (rows * block_height) * 4);
+    const std::size_t row_bytes = pc::terminal::screen_row_bytes(columns * block_width);
+    ASSERT_EQ(pixels.size(), row_bytes * (rows * block_height));
     for (int py = 0; py < rows * block_height; ++py)
         for (int px = 0; px < columns * block_width; ++px) {
             // Sample (c, r) shows screen pixel (c × 320 / 8, r × 200 / 8).
             const int column = px / block_width, row = py / block_height;
-            const std::size_t at = (static_cast<std::size_t>(py) * columns * block_width + px) * 4;
+            const std::size_t at = static_cast<std::size_t>(py) * row_bytes + static_cast<std::size_t>(px) * 3;
             EXPECT_EQ(pixels[at], pc::Dac::to_8bit(static_cast<uint8_t>(column * 4))) << px << "," << py;
             EXPECT_EQ(pixels[at + 1], pc::Dac::to_8bit(static_cast<uint8_t>(row * 4))) << px << "," << py;
             EXPECT_EQ(pixels[at + 2], 255);
-            EXPECT_EQ(pixels[at + 3], 255);
         }
+}
+
+// Rows of RGB in whole words of four bytes, whatever their width: each row
+// starts on its own word, the bytes between rows left at 0.
+TEST(ScreenPixels, RowsInWholeWords)
+{
+    const std::array<std::pair<int, std::size_t>, 6> widths{
+        {{0, 0}, {1, 4}, {4, 12}, {5, 16}, {770, 2312}, {2370, 7112}}};
+    for (const auto &[width, bytes] : widths)
+        EXPECT_EQ(pc::terminal::screen_row_bytes(width), bytes) << width;
+
+    // The top half in register 1, the bottom in register 2.
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x)
+            pc::display_memory[static_cast<std::size_t>(y * pc::screen_width + x)] = y < 100 ? 1 : 2;
+    pc::dac.set_write_index(1);
+    for (const uint8_t level : {63, 0, 21, 10, 42, 63})
+        pc::dac.write_data(level);
+    const std::vector<uint8_t> top{255, 0, 85}, bottom{40, 170, 255};
+
+    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(5, 2, 1, 1);
+    ASSERT_EQ(pixels.size(), 32U);
+    for (int x = 0; x < 5; ++x) {
+        const auto at = pixels.begin() + 3 * x;
+        EXPECT_EQ(std::vector<uint8_t>(at, at + 3), top) << x;
+        EXPECT_EQ(std::vector<uint8_t>(at + 16, at + 19), bottom) << x;
+    }
+    EXPECT_EQ(pixels[15], 0);
+    EXPECT_EQ(pixels[31], 0);
 }
 
 // Where a sample covers several screen pixels, it takes the one at its
@@ -176,8 +206,8 @@ TEST(ScreenPixels, SampleTheCentreOfWhatTheyCover)
         pc::dac.write_data(63);
 
     const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(8, 8, 1, 1);
-    for (std::size_t at = 0; at < pixels.size(); at += 4)
-        ASSERT_EQ(pixels[at], 255) << "sample " << at / 4;
+    for (std::size_t at = 0; at < pixels.size(); at += 3)
+        ASSERT_EQ(pixels[at], 255) << "sample " << at / 3;
 }
 
 struct TermCase {
