@@ -163,18 +163,21 @@ CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &ar
     return cell;
 }
 
-std::size_t screen_row_bytes(int width)
+std::size_t screen_row_bytes(int width, PixelLayout layout)
 {
-    const std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) * 3;
-    return (bytes + 3) / 4 * 4;
+    const auto pixels = static_cast<std::size_t>(std::max(width, 0));
+    if (layout == PixelLayout::rgba)
+        return pixels * 4;
+    return (pixels * 3 + 3) / 4 * 4;
 }
 
-std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height)
+std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height,
+                                   PixelLayout layout)
 {
     if (columns <= 0 || rows <= 0 || block_width <= 0 || block_height <= 0)
         return {};
     const Frame frame;
-    const std::size_t row_bytes = screen_row_bytes(columns * block_width);
+    const std::size_t row_bytes = screen_row_bytes(columns * block_width, layout);
     std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(rows) * static_cast<std::size_t>(block_height));
     std::vector<Rgb> line(static_cast<std::size_t>(columns));
     auto at = pixels.begin();
@@ -186,6 +189,8 @@ std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int b
                 *at++ = colour.r;
                 *at++ = colour.g;
                 *at++ = colour.b;
+                if (layout == PixelLayout::rgba)
+                    *at++ = 0xFF;
             }
         at = first + static_cast<std::ptrdiff_t>(row_bytes);
         // The block's other lines are the same as its first.
@@ -258,6 +263,7 @@ std::string Drawing::draw(const TerminalSize &size) const
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
 
     std::vector<uint8_t> pixels;
+    PixelLayout layout = PixelLayout::rgba;
     int width = 0;
     int height = 0;
     ChafaSymbolMap *symbols = nullptr;
@@ -268,7 +274,7 @@ std::string Drawing::draw(const TerminalSize &size) const
         chafa_canvas_config_set_symbol_map(config, symbols);
         width = area.width * symbol_cell_width;
         height = area.height * symbol_cell_height;
-        pixels = screen_pixels(area.width, area.height * 2, symbol_cell_width, symbol_cell_height / 2);
+        pixels = screen_pixels(area.width, area.height * 2, symbol_cell_width, symbol_cell_height / 2, layout);
     } else {
         const CellPixels cell = drawn_cell(size, picture_kind, area);
         chafa_canvas_config_set_pixel_mode(
@@ -280,7 +286,14 @@ std::string Drawing::draw(const TerminalSize &size) const
         // to whole bands, blending its rows: it gets whole bands.
         if (picture_kind == PictureKind::sixels)
             height -= height % sixel_band;
-        pixels = screen_pixels(width, height, 1, 1);
+        // Sixels are drawn at the area's full size (up to 2880 × 2160), and
+        // libchafa makes its own copy while it holds the one it is given: in
+        // RGB, that one is a quarter smaller (at 300 × 90 cells of 10 × 20,
+        // 4 MB of the drawing's peak), for 1 to 3 % more CPU than RGBA, which
+        // kitty images (at most 1280 × 960) and half blocks keep.
+        if (picture_kind == PictureKind::sixels)
+            layout = PixelLayout::rgb;
+        pixels = screen_pixels(width, height, 1, 1, layout);
     }
     if (pixels.empty()) {
         if (symbols != nullptr)
@@ -292,8 +305,8 @@ std::string Drawing::draw(const TerminalSize &size) const
     // Each copy of the picture let go as soon as the next is made: the
     // peak is what one step holds.
     ChafaCanvas *canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, pixels.data(), width, height,
-                                 static_cast<int>(screen_row_bytes(width)));
+    chafa_canvas_draw_all_pixels(canvas, layout == PixelLayout::rgb ? CHAFA_PIXEL_RGB8 : CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                 pixels.data(), width, height, static_cast<int>(screen_row_bytes(width, layout)));
     std::vector<uint8_t>().swap(pixels);
     GString *printed = chafa_canvas_print(canvas, info_);
     chafa_canvas_unref(canvas);

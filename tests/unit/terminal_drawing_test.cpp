@@ -130,8 +130,10 @@ TEST(BoundedDrawing, SixelsOfCellsLargerThanTheMostAreHalfBlocks)
 
 TEST(ScreenPixels, NoneForNoSize)
 {
-    EXPECT_TRUE(pc::terminal::screen_pixels(0, 10, 1, 1).empty());
-    EXPECT_TRUE(pc::terminal::screen_pixels(10, -1, 1, 1).empty());
+    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
+        EXPECT_TRUE(pc::terminal::screen_pixels(0, 10, 1, 1, layout).empty());
+        EXPECT_TRUE(pc::terminal::screen_pixels(10, -1, 1, 1, layout).empty());
+    }
 }
 
 TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
@@ -149,18 +151,25 @@ TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
     }
 
     const int columns = 8, rows = 8, block_width = 3, block_height = 2;
-    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(columns, rows, block_width, block_height);
-    const std::size_t row_bytes = pc::terminal::screen_row_bytes(columns * block_width);
-    ASSERT_EQ(pixels.size(), row_bytes * (rows * block_height));
-    for (int py = 0; py < rows * block_height; ++py)
-        for (int px = 0; px < columns * block_width; ++px) {
-            // Sample (c, r) shows screen pixel (c × 320 / 8, r × 200 / 8).
-            const int column = px / block_width, row = py / block_height;
-            const std::size_t at = static_cast<std::size_t>(py) * row_bytes + static_cast<std::size_t>(px) * 3;
-            EXPECT_EQ(pixels[at], pc::Dac::to_8bit(static_cast<uint8_t>(column * 4))) << px << "," << py;
-            EXPECT_EQ(pixels[at + 1], pc::Dac::to_8bit(static_cast<uint8_t>(row * 4))) << px << "," << py;
-            EXPECT_EQ(pixels[at + 2], 255);
-        }
+    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
+        const std::vector<uint8_t> pixels =
+            pc::terminal::screen_pixels(columns, rows, block_width, block_height, layout);
+        const std::size_t row_bytes = pc::terminal::screen_row_bytes(columns * block_width, layout);
+        const std::size_t pixel_bytes = layout == pc::terminal::PixelLayout::rgba ? 4 : 3;
+        ASSERT_EQ(pixels.size(), row_bytes * (rows * block_height));
+        for (int py = 0; py < rows * block_height; ++py)
+            for (int px = 0; px < columns * block_width; ++px) {
+                // Sample (c, r) shows screen pixel (c × 320 / 8, r × 200 / 8).
+                const int column = px / block_width, row = py / block_height;
+                const std::size_t at = static_cast<std::size_t>(py) * row_bytes + static_cast<std::size_t>(px) * pixel_bytes;
+                EXPECT_EQ(pixels[at], pc::Dac::to_8bit(static_cast<uint8_t>(column * 4))) << px << "," << py;
+                EXPECT_EQ(pixels[at + 1], pc::Dac::to_8bit(static_cast<uint8_t>(row * 4))) << px << "," << py;
+                EXPECT_EQ(pixels[at + 2], 255);
+                if (pixel_bytes == 4) {
+                    EXPECT_EQ(pixels[at + 3], 255);
+                }
+            }
+    }
 }
 
 // Rows of RGB in whole words of four bytes, whatever their width: each row
@@ -170,7 +179,7 @@ TEST(ScreenPixels, RowsInWholeWords)
     const std::array<std::pair<int, std::size_t>, 6> widths{
         {{0, 0}, {1, 4}, {4, 12}, {5, 16}, {770, 2312}, {2370, 7112}}};
     for (const auto &[width, bytes] : widths)
-        EXPECT_EQ(pc::terminal::screen_row_bytes(width), bytes) << width;
+        EXPECT_EQ(pc::terminal::screen_row_bytes(width, pc::terminal::PixelLayout::rgb), bytes) << width;
 
     // The top half in register 1, the bottom in register 2.
     for (int y = 0; y < pc::screen_height; ++y)
@@ -181,7 +190,7 @@ TEST(ScreenPixels, RowsInWholeWords)
         pc::dac.write_data(level);
     const std::vector<uint8_t> top{255, 0, 85}, bottom{40, 170, 255};
 
-    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(5, 2, 1, 1);
+    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(5, 2, 1, 1, pc::terminal::PixelLayout::rgb);
     ASSERT_EQ(pixels.size(), 32U);
     for (int x = 0; x < 5; ++x) {
         const auto at = pixels.begin() + 3 * x;
@@ -205,9 +214,9 @@ TEST(ScreenPixels, SampleTheCentreOfWhatTheyCover)
     for (int component = 0; component < 3; ++component)
         pc::dac.write_data(63);
 
-    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(8, 8, 1, 1);
-    for (std::size_t at = 0; at < pixels.size(); at += 3)
-        ASSERT_EQ(pixels[at], 255) << "sample " << at / 3;
+    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(8, 8, 1, 1, pc::terminal::PixelLayout::rgba);
+    for (std::size_t at = 0; at < pixels.size(); at += 4)
+        ASSERT_EQ(pixels[at], 255) << "sample " << at / 4;
 }
 
 struct TermCase {
