@@ -5,6 +5,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
 
 namespace pc::terminal {
@@ -180,19 +181,29 @@ std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int b
     const std::size_t row_bytes = screen_row_bytes(columns * block_width, layout);
     std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(rows) * static_cast<std::size_t>(block_height));
     std::vector<Rgb> line(static_cast<std::size_t>(columns));
+    const auto row_step = static_cast<std::ptrdiff_t>(row_bytes);
     auto at = pixels.begin();
+    int shown = -1;
     for (int row = 0; row < rows; ++row) {
-        frame.sample_row(row, rows, line);
         const auto first = at;
-        for (const Rgb &colour : line)
-            for (int dx = 0; dx < block_width; ++dx) {
-                *at++ = colour.r;
-                *at++ = colour.g;
-                *at++ = colour.b;
-                if (layout == PixelLayout::rgba)
-                    *at++ = 0xFF;
-            }
-        at = first + static_cast<std::ptrdiff_t>(row_bytes);
+        // Where the grid is finer than the screen, rows that show the same
+        // screen row are copies of the first (most of a sixel picture's).
+        const int y = sample_at(row, rows, screen_height);
+        if (y == shown) {
+            at = std::copy_n(first - row_step, row_bytes, at);
+        } else {
+            frame.sample_row(row, rows, line);
+            for (const Rgb &colour : line)
+                for (int dx = 0; dx < block_width; ++dx) {
+                    *at++ = colour.r;
+                    *at++ = colour.g;
+                    *at++ = colour.b;
+                    if (layout == PixelLayout::rgba)
+                        *at++ = 0xFF;
+                }
+            at = first + row_step;
+            shown = y;
+        }
         // The block's other lines are the same as its first.
         for (int dy = 1; dy < block_height; ++dy)
             at = std::copy_n(first, row_bytes, at);

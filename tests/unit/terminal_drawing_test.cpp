@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pc/dac.h"
+#include "platform/pc/frame.h"
 #include "platform/terminal/drawing.h"
 #include "platform/pc/display_memory.h"
 
@@ -168,6 +169,38 @@ TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
                 if (pixel_bytes == 4) {
                     EXPECT_EQ(pixels[at + 3], 255);
                 }
+            }
+    }
+}
+
+// Finer than the screen, rows of samples repeat screen rows, as many times
+// as they come (here 2 or 3): each still shows the screen row at its centre.
+TEST(ScreenPixels, FinerThanTheScreenEachRowItsOwn)
+{
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x)
+            pc::display_memory[static_cast<std::size_t>(y * pc::screen_width + x)] = static_cast<uint8_t>(x + y);
+    for (int index = 0; index < pc::Dac::register_count; ++index) {
+        pc::dac.set_write_index(static_cast<uint8_t>(index));
+        pc::dac.write_data(static_cast<uint8_t>(index % 64));
+        pc::dac.write_data(static_cast<uint8_t>(index / 4));
+        pc::dac.write_data(static_cast<uint8_t>(63 - index % 64));
+    }
+    const pc::Frame frame;
+    const int columns = 7, rows = 450;
+    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
+        const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(columns, rows, 1, 1, layout);
+        const std::size_t row_bytes = pc::terminal::screen_row_bytes(columns, layout);
+        const std::size_t pixel_bytes = layout == pc::terminal::PixelLayout::rgba ? 4 : 3;
+        ASSERT_EQ(pixels.size(), row_bytes * rows);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                const pc::Rgb expected = frame.pixel(pc::sample_at(column, columns, pc::screen_width),
+                                                     pc::sample_at(row, rows, pc::screen_height));
+                const std::size_t at = static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(column) * pixel_bytes;
+                ASSERT_EQ((std::array<uint8_t, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
+                          (std::array<uint8_t, 3>{expected.r, expected.g, expected.b}))
+                    << column << "," << row;
             }
     }
 }
