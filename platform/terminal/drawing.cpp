@@ -23,7 +23,7 @@ constexpr int symbol_cell_height = 8;
 
 constexpr int sixel_band = 6;
 
-constexpr unsigned most_drawing_threads = 4;
+constexpr unsigned most_drawing_threads = 8;
 
 // Cells written one by one up to this many (a terminal of 1920 × 540).
 constexpr long long most_written_cells = 1LL << 20;
@@ -221,8 +221,9 @@ Drawing::Drawing(char **environment, Dithering dithering)
                  : ColourDepth::indexed_16),
       dithering_(dithering)
 {
-    // libchafa starts a thread a core unless told: beyond four, a picture
-    // drawn once is no sooner drawn (the bench's figures), only dearer.
+    // libchafa starts a thread a core unless told: beyond eight, a picture
+    // drawn once is no sooner drawn (the bench's figures), only dearer; with
+    // four, half blocks at 300 × 90 cells take longer than chafa's.
     const unsigned cores = std::thread::hardware_concurrency();
     chafa_set_n_threads(static_cast<int>(std::clamp(cores, 1U, most_drawing_threads)));
 }
