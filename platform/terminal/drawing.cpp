@@ -5,6 +5,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
 
 namespace pc::terminal {
@@ -22,7 +23,7 @@ constexpr int symbol_cell_height = 8;
 
 constexpr int sixel_band = 6;
 
-constexpr unsigned most_drawing_threads = 4;
+constexpr unsigned most_drawing_threads = 8;
 
 // Cells written one by one up to this many (a terminal of 1920 × 540).
 constexpr long long most_written_cells = 1LL << 20;
@@ -163,26 +164,46 @@ CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &ar
     return cell;
 }
 
-std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height)
+std::size_t screen_row_bytes(int width, PixelLayout layout)
+{
+    const auto pixels = static_cast<std::size_t>(std::max(width, 0));
+    if (layout == PixelLayout::rgba)
+        return pixels * 4;
+    return (pixels * 3 + 3) / 4 * 4;
+}
+
+std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height,
+                                   PixelLayout layout)
 {
     if (columns <= 0 || rows <= 0 || block_width <= 0 || block_height <= 0)
         return {};
     const Frame frame;
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(columns) * static_cast<std::size_t>(block_width) * 4;
+    const std::size_t row_bytes = screen_row_bytes(columns * block_width, layout);
     std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(rows) * static_cast<std::size_t>(block_height));
     std::vector<Rgb> line(static_cast<std::size_t>(columns));
+    const auto row_step = static_cast<std::ptrdiff_t>(row_bytes);
     auto at = pixels.begin();
+    int shown = -1;
     for (int row = 0; row < rows; ++row) {
-        frame.sample_row(row, rows, line);
         const auto first = at;
-        for (const Rgb &colour : line)
-            for (int dx = 0; dx < block_width; ++dx) {
-                *at++ = colour.r;
-                *at++ = colour.g;
-                *at++ = colour.b;
-                *at++ = 0xFF;
-            }
+        // Where the grid is finer than the screen, rows that show the same
+        // screen row are copies of the first (most of a sixel picture's).
+        const int y = sample_at(row, rows, screen_height);
+        if (y == shown) {
+            at = std::copy_n(first - row_step, row_bytes, at);
+        } else {
+            frame.sample_row(row, rows, line);
+            for (const Rgb &colour : line)
+                for (int dx = 0; dx < block_width; ++dx) {
+                    *at++ = colour.r;
+                    *at++ = colour.g;
+                    *at++ = colour.b;
+                    if (layout == PixelLayout::rgba)
+                        *at++ = 0xFF;
+                }
+            at = first + row_step;
+            shown = y;
+        }
         // The block's other lines are the same as its first.
         for (int dy = 1; dy < block_height; ++dy)
             at = std::copy_n(first, row_bytes, at);
@@ -200,8 +221,9 @@ Drawing::Drawing(char **environment, Dithering dithering)
                  : ColourDepth::indexed_16),
       dithering_(dithering)
 {
-    // libchafa starts a thread a core unless told: beyond four, a picture
-    // drawn once is no sooner drawn (the bench's figures), only dearer.
+    // libchafa starts a thread a core unless told: beyond eight, a picture
+    // drawn once is no sooner drawn (the bench's figures), only dearer; with
+    // four, half blocks at 300 × 90 cells take longer than chafa's.
     const unsigned cores = std::thread::hardware_concurrency();
     chafa_set_n_threads(static_cast<int>(std::clamp(cores, 1U, most_drawing_threads)));
 }
@@ -253,6 +275,7 @@ std::string Drawing::draw(const TerminalSize &size) const
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
 
     std::vector<uint8_t> pixels;
+    PixelLayout layout = PixelLayout::rgba;
     int width = 0;
     int height = 0;
     ChafaSymbolMap *symbols = nullptr;
@@ -263,7 +286,7 @@ std::string Drawing::draw(const TerminalSize &size) const
         chafa_canvas_config_set_symbol_map(config, symbols);
         width = area.width * symbol_cell_width;
         height = area.height * symbol_cell_height;
-        pixels = screen_pixels(area.width, area.height * 2, symbol_cell_width, symbol_cell_height / 2);
+        pixels = screen_pixels(area.width, area.height * 2, symbol_cell_width, symbol_cell_height / 2, layout);
     } else {
         const CellPixels cell = drawn_cell(size, picture_kind, area);
         chafa_canvas_config_set_pixel_mode(
@@ -275,7 +298,14 @@ std::string Drawing::draw(const TerminalSize &size) const
         // to whole bands, blending its rows: it gets whole bands.
         if (picture_kind == PictureKind::sixels)
             height -= height % sixel_band;
-        pixels = screen_pixels(width, height, 1, 1);
+        // Sixels are drawn at the area's full size (up to 2880 × 2160), and
+        // libchafa makes its own copy while it holds the one it is given: in
+        // RGB, that one is a quarter smaller (at 300 × 90 cells of 10 × 20,
+        // 4 MB of the drawing's peak), for 1 to 3 % more CPU than RGBA, which
+        // kitty images (at most 1280 × 960) and half blocks keep.
+        if (picture_kind == PictureKind::sixels)
+            layout = PixelLayout::rgb;
+        pixels = screen_pixels(width, height, 1, 1, layout);
     }
     if (pixels.empty()) {
         if (symbols != nullptr)
@@ -287,7 +317,8 @@ std::string Drawing::draw(const TerminalSize &size) const
     // Each copy of the picture let go as soon as the next is made: the
     // peak is what one step holds.
     ChafaCanvas *canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(), width, height, width * 4);
+    chafa_canvas_draw_all_pixels(canvas, layout == PixelLayout::rgb ? CHAFA_PIXEL_RGB8 : CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                 pixels.data(), width, height, static_cast<int>(screen_row_bytes(width, layout)));
     std::vector<uint8_t>().swap(pixels);
     GString *printed = chafa_canvas_print(canvas, info_);
     chafa_canvas_unref(canvas);

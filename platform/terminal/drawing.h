@@ -5,6 +5,7 @@
 #ifndef PLATFORM_TERMINAL_DRAWING_H
 #define PLATFORM_TERMINAL_DRAWING_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,10 +66,22 @@ struct CellPixels {
 };
 CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &area);
 
-// Display memory as the DAC colours it, in RGBA: a grid of `columns` by
+// How screen_pixels lays out a pixel: RGBA, which libchafa reads the
+// fastest, or RGB, a quarter smaller where the copy is large.
+enum class PixelLayout { rgba, rgb };
+
+// The bytes of a row of `width` pixels of screen_pixels. Rows of RGB are
+// padded to whole words of four bytes: libchafa 1.12 mixes up the colours
+// of rows of RGB that end inside a word (2370 pixels wide, for one), and
+// draws those that do not exactly as the same pixels in RGBA.
+std::size_t screen_row_bytes(int width, PixelLayout layout);
+
+// Display memory as the DAC colours it, in `layout`: a grid of `columns` by
 // `rows` samples of the screen, nearest-neighbour, each drawn as a block of
-// `block_width` by `block_height` pixels. Nothing for a size of 0 or less.
-std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height);
+// `block_width` by `block_height` pixels, in rows of screen_row_bytes.
+// Nothing for a size of 0 or less.
+std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height,
+                                   PixelLayout layout);
 
 enum class ColourDepth { direct, indexed_256, indexed_16 };
 

@@ -3,9 +3,11 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/dac.h"
+#include "platform/pc/frame.h"
 #include "platform/terminal/drawing.h"
 #include "platform/pc/display_memory.h"
 
@@ -129,8 +131,10 @@ TEST(BoundedDrawing, SixelsOfCellsLargerThanTheMostAreHalfBlocks)
 
 TEST(ScreenPixels, NoneForNoSize)
 {
-    EXPECT_TRUE(pc::terminal::screen_pixels(0, 10, 1, 1).empty());
-    EXPECT_TRUE(pc::terminal::screen_pixels(10, -1, 1, 1).empty());
+    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
+        EXPECT_TRUE(pc::terminal::screen_pixels(0, 10, 1, 1, layout).empty());
+        EXPECT_TRUE(pc::terminal::screen_pixels(10, -1, 1, 1, layout).empty());
+    }
 }
 
 TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
@@ -148,18 +152,86 @@ TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
     }
 
     const int columns = 8, rows = 8, block_width = 3, block_height = 2;
-    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(columns, rows, block_width, block_height);
-    ASSERT_EQ(pixels.size(), std::size_t{columns * block_width} * (rows * block_height) * 4);
-    for (int py = 0; py < rows * block_height; ++py)
-        for (int px = 0; px < columns * block_width; ++px) {
-            // Sample (c, r) shows screen pixel (c × 320 / 8, r × 200 / 8).
-            const int column = px / block_width, row = py / block_height;
-            const std::size_t at = (static_cast<std::size_t>(py) * columns * block_width + px) * 4;
-            EXPECT_EQ(pixels[at], pc::Dac::to_8bit(static_cast<uint8_t>(column * 4))) << px << "," << py;
-            EXPECT_EQ(pixels[at + 1], pc::Dac::to_8bit(static_cast<uint8_t>(row * 4))) << px << "," << py;
-            EXPECT_EQ(pixels[at + 2], 255);
-            EXPECT_EQ(pixels[at + 3], 255);
-        }
+    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
+        const std::vector<uint8_t> pixels =
+            pc::terminal::screen_pixels(columns, rows, block_width, block_height, layout);
+        const std::size_t row_bytes = pc::terminal::screen_row_bytes(columns * block_width, layout);
+        const std::size_t pixel_bytes = layout == pc::terminal::PixelLayout::rgba ? 4 : 3;
+        ASSERT_EQ(pixels.size(), row_bytes * (rows * block_height));
+        for (int py = 0; py < rows * block_height; ++py)
+            for (int px = 0; px < columns * block_width; ++px) {
+                // Sample (c, r) shows screen pixel (c × 320 / 8, r × 200 / 8).
+                const int column = px / block_width, row = py / block_height;
+                const std::size_t at = static_cast<std::size_t>(py) * row_bytes + static_cast<std::size_t>(px) * pixel_bytes;
+                EXPECT_EQ(pixels[at], pc::Dac::to_8bit(static_cast<uint8_t>(column * 4))) << px << "," << py;
+                EXPECT_EQ(pixels[at + 1], pc::Dac::to_8bit(static_cast<uint8_t>(row * 4))) << px << "," << py;
+                EXPECT_EQ(pixels[at + 2], 255);
+                if (pixel_bytes == 4) {
+                    EXPECT_EQ(pixels[at + 3], 255);
+                }
+            }
+    }
+}
+
+// Finer than the screen, rows of samples repeat screen rows, as many times
+// as they come (here 2 or 3): each still shows the screen row at its centre.
+TEST(ScreenPixels, FinerThanTheScreenEachRowItsOwn)
+{
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x)
+            pc::display_memory[static_cast<std::size_t>(y * pc::screen_width + x)] = static_cast<uint8_t>(x + y);
+    for (int index = 0; index < pc::Dac::register_count; ++index) {
+        pc::dac.set_write_index(static_cast<uint8_t>(index));
+        pc::dac.write_data(static_cast<uint8_t>(index % 64));
+        pc::dac.write_data(static_cast<uint8_t>(index / 4));
+        pc::dac.write_data(static_cast<uint8_t>(63 - index % 64));
+    }
+    const pc::Frame frame;
+    const int columns = 7, rows = 450;
+    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
+        const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(columns, rows, 1, 1, layout);
+        const std::size_t row_bytes = pc::terminal::screen_row_bytes(columns, layout);
+        const std::size_t pixel_bytes = layout == pc::terminal::PixelLayout::rgba ? 4 : 3;
+        ASSERT_EQ(pixels.size(), row_bytes * rows);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                const pc::Rgb expected = frame.pixel(pc::sample_at(column, columns, pc::screen_width),
+                                                     pc::sample_at(row, rows, pc::screen_height));
+                const std::size_t at = static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(column) * pixel_bytes;
+                ASSERT_EQ((std::array<uint8_t, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
+                          (std::array<uint8_t, 3>{expected.r, expected.g, expected.b}))
+                    << column << "," << row;
+            }
+    }
+}
+
+// Rows of RGB in whole words of four bytes, whatever their width: each row
+// starts on its own word, the bytes between rows left at 0.
+TEST(ScreenPixels, RowsInWholeWords)
+{
+    const std::array<std::pair<int, std::size_t>, 6> widths{
+        {{0, 0}, {1, 4}, {4, 12}, {5, 16}, {770, 2312}, {2370, 7112}}};
+    for (const auto &[width, bytes] : widths)
+        EXPECT_EQ(pc::terminal::screen_row_bytes(width, pc::terminal::PixelLayout::rgb), bytes) << width;
+
+    // The top half in register 1, the bottom in register 2.
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x)
+            pc::display_memory[static_cast<std::size_t>(y * pc::screen_width + x)] = y < 100 ? 1 : 2;
+    pc::dac.set_write_index(1);
+    for (const uint8_t level : {63, 0, 21, 10, 42, 63})
+        pc::dac.write_data(level);
+    const std::vector<uint8_t> top{255, 0, 85}, bottom{40, 170, 255};
+
+    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(5, 2, 1, 1, pc::terminal::PixelLayout::rgb);
+    ASSERT_EQ(pixels.size(), 32U);
+    for (int x = 0; x < 5; ++x) {
+        const auto at = pixels.begin() + 3 * x;
+        EXPECT_EQ(std::vector<uint8_t>(at, at + 3), top) << x;
+        EXPECT_EQ(std::vector<uint8_t>(at + 16, at + 19), bottom) << x;
+    }
+    EXPECT_EQ(pixels[15], 0);
+    EXPECT_EQ(pixels[31], 0);
 }
 
 // Where a sample covers several screen pixels, it takes the one at its
@@ -175,7 +247,7 @@ TEST(ScreenPixels, SampleTheCentreOfWhatTheyCover)
     for (int component = 0; component < 3; ++component)
         pc::dac.write_data(63);
 
-    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(8, 8, 1, 1);
+    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(8, 8, 1, 1, pc::terminal::PixelLayout::rgba);
     for (std::size_t at = 0; at < pixels.size(); at += 4)
         ASSERT_EQ(pixels[at], 255) << "sample " << at / 4;
 }
