@@ -28,6 +28,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from headless_sway import HeadlessSway  # noqa: E402
+from processes import peak_kb  # noqa: E402
 
 OUTPUT_SIZE = (1920, 1080)
 SCALES = (1, 2)
@@ -43,14 +44,6 @@ def _row(sway):
     width, height = (side // sway.scale for side in OUTPUT_SIZE)
     return sway.run(["grim", "-s", str(sway.scale), "-g", f"0,{height // 2} {width}x1", "-t", "ppm",
                      "-"]).stdout
-
-
-def _peak_kb(pid):
-    with open(f"/proc/{pid}/status", encoding="ascii") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return float(line.split()[1])
-    raise RuntimeError("no VmHWM")
 
 
 def _cpu_ms(pid):
@@ -100,7 +93,7 @@ def _measure(sway, command, folder, idle=0):
                 raise SystemExit(f"{command[0]} ended: {process.stderr.read()!r}")
             if now > GIVE_UP:
                 raise SystemExit(f"{command[0]}: no picture after {GIVE_UP} s")
-        peak = _peak_kb(process.pid)
+        peak = peak_kb(process.pid)
         cpu = _cpu_ms(process.pid)
         done.set()
         for thread in captures:

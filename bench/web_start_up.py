@@ -28,6 +28,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import browsers  # noqa: E402
+from processes import peak_kb  # noqa: E402
 
 VIEWPORT = (1280, 960)
 PAGE_FILES = ("index.html", "diaporama.js", "diaporama.wasm")
@@ -59,14 +60,6 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def _peak_kb(pid):
-    with open(f"/proc/{pid}/status", encoding="ascii") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return float(line.split()[1])
-    raise RuntimeError("no VmHWM")
-
-
 def _cpu_ms(pid):
     """The CPU time of all of the process's threads, in ms."""
     total = 0
@@ -96,7 +89,7 @@ def _measure(url, idle=0):
                 raise SystemExit(f"{url}: nothing drawn after {GIVE_UP} s")
             time.sleep(0.02)
         renderers = browser.renderer_pids()
-        figures = {"first_picture_ms": last, "peak_rss_kb": max(_peak_kb(pid) for pid in renderers)}
+        figures = {"first_picture_ms": last, "peak_rss_kb": max(peak_kb(pid) for pid in renderers)}
         if idle:
             before = sum(_cpu_ms(pid) for pid in renderers)
             time.sleep(idle)

@@ -1,4 +1,5 @@
-"""Ending the servers that the tests and the benchmarks start."""
+"""The servers and programs that the tests and the benchmarks start: ending
+them, and their peak memory."""
 import os
 import signal
 import subprocess
@@ -31,3 +32,13 @@ def end_group(process, patience=5.0):
     except ProcessLookupError:
         pass
     process.wait()
+
+
+def peak_kb(pid):
+    """The peak resident memory (VmHWM) of process `pid` so far, in KiB:
+    its own, where wait4's figure would count a forked parent's copy too."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return float(line.split()[1])
+    raise RuntimeError("no VmHWM")

@@ -12,24 +12,9 @@
 #include "platform/pc/frame.h"
 #include "platform/screen_geometry.h"
 #include "platform/web/drawing.h"
+#include "tests/screen_pattern.h"
 
 namespace {
-
-// A screen where neighbours differ everywhere, in colours that use every
-// bit: a blend, a wrong row or a wrong column shows.
-void fill_screen()
-{
-    pc::dac.set_write_index(0);
-    for (int index = 0; index < 256; ++index) {
-        pc::dac.write_data(static_cast<uint8_t>(index % 64));
-        pc::dac.write_data(static_cast<uint8_t>((index * 7) % 64));
-        pc::dac.write_data(static_cast<uint8_t>(63 - index % 64));
-    }
-    for (int y = 0; y < pc::screen_height; ++y)
-        for (int x = 0; x < pc::screen_width; ++x)
-            pc::display_memory[static_cast<std::size_t>(y * pc::screen_width + x)] =
-                static_cast<uint8_t>((x * 37 + y * 101 + (x * y) % 13) % 256);
-}
 
 double expected(const pc::Frame &frame, const pc::SharpScale::Sample &column, const pc::SharpScale::Sample &row,
                 uint8_t pc::Rgb::*channel)
