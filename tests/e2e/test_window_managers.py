@@ -174,11 +174,21 @@ class WindowManagerShows:
         """The window's place once it is off full screen: 640 x 480, or in
         its tile under a tiling window manager."""
         deadline = time.monotonic() + timeout
+        earlier = None
         while True:
             geometry = self.server.window_geometry(window)
             if self.tiles:
-                if geometry != (0, 0, *self.display_size) and min(geometry[2:]) > 0:
-                    return geometry
+                # A tile lies within the monitor, and stays: on its way
+                # there the window may be moved before it is resized.
+                x, y, width, height = geometry
+                inside = x >= 0 and y >= 0 and x + width <= self.display_size[0] \
+                    and y + height <= self.display_size[1]
+                if geometry != (0, 0, *self.display_size) and min(width, height) > 0 and inside:
+                    if geometry == earlier:
+                        return geometry
+                    earlier = geometry
+                else:
+                    earlier = None
             elif geometry[2:] == (640, 480):
                 return geometry
             if time.monotonic() > deadline:
