@@ -1,0 +1,99 @@
+// Standard output and error written so that nothing holds the show
+// (text_screen.h). A page's runtime writes them itself and nothing holds
+// it there: this is the PC under Linux's alone.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "platform/pc/ending_signals.h"
+#include "platform/pc/job_control.h"
+#include "platform/pc/signal_wait.h"
+#include "platform/pc/text_screen.h"
+#include "platform/pc/video_mode.h"
+
+namespace pc {
+
+namespace {
+
+volatile sig_atomic_t stopped_for_output = 0;
+
+void on_output_stop(int) { stopped_for_output = 1; }
+
+// What the stream of `fd` writes: as much of `bytes` as could be written,
+// or -1 where nothing could (an error, or the end asked for).
+ssize_t write_text(void *cookie, const char *bytes, std::size_t size)
+{
+    const int fd = *static_cast<const int *>(cookie);
+    // SIGTTOU from a write in the background cuts the write short instead
+    // of stopping the show where no ending signal could reach it.
+    const SignalWait wait({{SIGTTOU, on_output_stop}});
+    std::size_t written = 0;
+    while (written < size) {
+        // Once the end is asked for, only what goes at once still goes
+        // (the text screen cleared after a show ended at a wait).
+        std::array<pollfd, 1> output{{{fd, POLLOUT, 0}}};
+        const timespec now{0, 0};
+        const int ready = wait.poll(output, end_requested() ? &now : nullptr);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            break;
+        // Where even ppoll fails (no file may be open any more, say), the
+        // write is tried all the same.
+        // At most what a pipe takes whole once ppoll says it has room.
+        const std::size_t chunk = std::min<std::size_t>(size - written, PIPE_BUF);
+        stopped_for_output = 0;
+        const ssize_t count = wait.let_through([&] { return ::write(fd, bytes + written, chunk); });
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            if (stopped_for_output != 0 && !stop_job(SIGTTOU))
+                break;
+            continue;
+        }
+        break;
+    }
+    // Asked to end in text mode while the text waited: here and now,
+    // quietly, as at a wait.
+    if (written < size && end_requested() && graphics_screen() == nullptr)
+        std::_Exit(0);
+    return written > 0 ? static_cast<ssize_t>(written) : -1;
+}
+
+FILE *careful_stream(const int &fd, int buffering)
+{
+    cookie_io_functions_t functions{};
+    functions.write = write_text;
+    FILE *stream = fopencookie(const_cast<int *>(&fd), "w", functions);
+    if (stream != nullptr)
+        std::setvbuf(stream, nullptr, buffering, BUFSIZ);
+    return stream;
+}
+
+} // namespace
+
+void write_text_carefully()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static const int output = STDOUT_FILENO;
+    static const int errors = STDERR_FILENO;
+    std::fflush(stdout);
+    if (FILE *stream = careful_stream(output, isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF))
+        stdout = stream;
+    std::fflush(stderr);
+    if (FILE *stream = careful_stream(errors, _IONBF))
+        stderr = stream;
+}
+
+} // namespace pc
