@@ -9,7 +9,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import xshow  # noqa: E402
-from test_bad_pictures import bmp_screen, last_run_code_before, pcx_screen, png_of  # noqa: E402
+from test_bad_pictures import bmp_screen, last_run_code_before, pcx_screen, png_of_picture  # noqa: E402
 from webpage import BMP_MISSING, PCX_MISSING, SIGNATURE, PageTestCase  # noqa: E402
 from xshow import BMP, PCX, SCREEN_WIDTH  # noqa: E402
 
@@ -150,7 +150,7 @@ class DamagedPictures(PageTestCase):
             ("shorter than a colour table", pcx[:700]),
             ("ending on a run code without its value", pcx[:run_code + 1]),
             ("coded pixels all runs of zero", pcx[:128] + b"\xc0" * 300000 + pcx[-768:]),
-            ("a PNG picture", png_of(os.path.join(xshow.SAMPLES, PCX))),
+            ("a PNG picture", png_of_picture(self.samples[PCX])),
         ]
         for label, content in cases:
             with self.subTest(label):
@@ -164,7 +164,7 @@ class DamagedPictures(PageTestCase):
             ("shorter than its headers", bmp[:40]),
             ("shorter than its colour table", bmp[:1000]),
             ("rows missing", bmp[:1078 + 150 * SCREEN_WIDTH + 100]),
-            ("a PNG picture", png_of(os.path.join(xshow.SAMPLES, BMP))),
+            ("a PNG picture", png_of_picture(self.samples[BMP])),
         ]
         for label, content in cases:
             with self.subTest(label):
