@@ -28,15 +28,23 @@ EM_JS(void, js_show_screen, (int graphics), {
 
 EM_JS(void, js_place_text, (int x, int y, int width, int height), { Page.place(x, y, width, height); });
 
-// The canvas covers the page, at the display's pixels: sized anew (which
-// clears it) only when the page's size changed, else cleared to black.
-EM_JS(void, js_clear_canvas, (int width, int height), {
+// The canvas covers the page, at the display's pixels, black but for the
+// area (x, y, width × height) that the picture covers next: sized anew
+// (which makes it all black) only when the page's size changed, else
+// filled around the area, which a fill over the whole canvas would take
+// milliseconds more to paint.
+EM_JS(void, js_clear_canvas, (int width, int height, int x, int y, int area_width, int area_height), {
     if (Page.canvas.width != width || Page.canvas.height != height) {
         Page.canvas.width = width;
         Page.canvas.height = height;
+        return;
     }
-    Page.context.fillStyle = "#000";
-    Page.context.fillRect(0, 0, width, height);
+    const context = Page.context;
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, width, y);
+    context.fillRect(0, y + area_height, width, height - y - area_height);
+    context.fillRect(0, y, x, area_height);
+    context.fillRect(x + area_width, y, width - x - area_width, area_height);
 });
 
 EM_JS(void, js_put_rows, (const uint8_t *rgba, int width, int rows, int x, int y), {
@@ -78,7 +86,12 @@ void show_text_screen()
     js_show_screen(0);
 }
 
-void clear_canvas() { js_clear_canvas(page().width, page().height); }
+void clear_canvas() { js_clear_canvas(page().width, page().height, 0, 0, 0, 0); }
+
+void clear_around(const Area &area)
+{
+    js_clear_canvas(page().width, page().height, area.x, area.y, area.width, area.height);
+}
 
 void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y)
 {

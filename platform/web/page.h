@@ -39,6 +39,9 @@ void show_text_screen();
 void place_text();
 // The canvas as large as the page, all black.
 void clear_canvas();
+// The canvas as large as the page, black around `area` (which the caller
+// draws over whole).
+void clear_around(const Area &area);
 // `rows` rows of `width` RGBA pixels into the canvas, the first at (x, y).
 void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y);
 // Until the page's script wakes the program: a key was typed.

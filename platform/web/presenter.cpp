@@ -34,9 +34,11 @@ Presenter::~Presenter()
 void Presenter::draw() const
 {
     const Area area = page().area();
-    clear_canvas();
-    if (area.width <= 0 || area.height <= 0)
+    if (area.width <= 0 || area.height <= 0) {
+        clear_canvas();
         return;
+    }
+    clear_around(area);
     const Frame frame;
     const Drawing drawing(area.width, area.height);
     const std::size_t row_bytes = static_cast<std::size_t>(area.width) * 4;
