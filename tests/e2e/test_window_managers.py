@@ -347,10 +347,30 @@ def _private_tmp_and_sockets():
     name."""
     if _libc.unshare(_CLONE_NEWNS | _CLONE_NEWNET) != 0:
         raise OSError(ctypes.get_errno(), "unshare")
-    for source, target, kind, flags, data in ((None, b"/", None, _MS_REC | _MS_PRIVATE, None),
-                                               (b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777")):
-        if _libc.mount(source, target, kind, flags, data) != 0:
-            raise OSError(ctypes.get_errno(), f"mount {target!r}")
+    # What the test runs from stays where it is, should it lie in /tmp (a
+    # clone checked out there, say): the machine's /tmp, held open, lends
+    # those folders to the new one.
+    used = (os.getcwd(), os.path.dirname(os.path.abspath(__file__)), xshow.SAMPLES, xshow.PROGRAM,
+            *os.environ.get("PYTHONPATH", "").split(os.pathsep))
+    kept = {os.path.relpath(os.path.realpath(path), "/tmp").split(os.sep)[0]
+            for path in used if path and os.path.realpath(path).startswith("/tmp/")}
+    machines_tmp = os.open("/tmp", os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for source, target, kind, flags, data in ((None, b"/", None, _MS_REC | _MS_PRIVATE, None),
+                                                   (b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777")):
+            if _libc.mount(source, target, kind, flags, data) != 0:
+                raise OSError(ctypes.get_errno(), f"mount {target!r}")
+        for entry in kept:
+            target = os.path.join("/tmp", entry)
+            source = f"/proc/self/fd/{machines_tmp}/{entry}"
+            if os.path.isdir(source):
+                os.mkdir(target)
+            else:
+                open(target, "wb").close()
+            if _libc.mount(source.encode(), target.encode(), None, _MS_BIND | _MS_REC, None) != 0:
+                raise OSError(ctypes.get_errno(), f"mount {target!r}")
+    finally:
+        os.close(machines_tmp)
     # The X server lets in local programs by the addresses it finds there.
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     if os.getuid() == 0:
