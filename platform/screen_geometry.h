@@ -6,6 +6,9 @@
 #define PLATFORM_SCREEN_GEOMETRY_H
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace pc {
 
@@ -78,6 +81,34 @@ struct SharpScale {
         return {first, second, fraction};
     }
 };
+
+// The sharp scale along one axis in whole numbers, for the rooms that blend
+// the pixels themselves (the Wayland window, the web page): what each
+// display pixel shows, screen pixels `first` and `second`, the second
+// weighing `weight` in 1024ths (sharp_weight_one), fine enough that a pixel
+// blended across and down, and rounded once at the end, comes within one
+// step of the exact blend. Rounded without libm, which the Wayland room
+// would otherwise map for that alone.
+inline constexpr uint32_t sharp_weight_bits = 10;
+inline constexpr uint32_t sharp_weight_one = 1U << sharp_weight_bits;
+
+struct SharpTap {
+    int first;
+    int second;
+    uint32_t weight;
+};
+
+inline std::vector<SharpTap> sharp_taps(int source, int target)
+{
+    const SharpScale scale{source, target};
+    std::vector<SharpTap> taps(static_cast<std::size_t>(std::max(target, 0)));
+    for (int pixel = 0; pixel < target; ++pixel) {
+        const SharpScale::Sample sample = scale.sample(pixel);
+        const auto weight = static_cast<uint32_t>(sample.weight * sharp_weight_one + 0.5);
+        taps[static_cast<std::size_t>(pixel)] = {sample.first, weight == 0 ? sample.first : sample.second, weight};
+    }
+    return taps;
+}
 
 } // namespace pc
 

@@ -7,45 +7,20 @@
 
 #include "platform/pc/display_memory.h"
 #include "platform/screen_geometry.h"
-#include "platform/wayland/rounding.h"
 
 namespace pc::wayland {
 
 namespace {
 
 constexpr uint32_t opaque = 0xFF000000;
-// Blending weights in 1024ths: fine enough that a pixel blended across and
-// down, and rounded once at the end, comes within one step of the exact
-// blend.
-constexpr uint32_t weight_bits = 10;
-constexpr uint32_t weight_one = 1U << weight_bits;
-
-// What one display pixel along an axis shows, with its blend in 1024ths
-// (weight_one).
-struct Tap {
-    int first;
-    int second;
-    uint32_t weight;
-};
+constexpr uint32_t weight_bits = sharp_weight_bits;
+constexpr uint32_t weight_one = sharp_weight_one;
 
 // A colour blended across a row, not yet rounded: weight_one times the
 // 0..255 of each component.
 struct WideRgb {
     uint32_t r, g, b;
 };
-
-std::vector<Tap> taps(int source, int target)
-{
-    const SharpScale scale{source, target};
-    std::vector<Tap> result(static_cast<std::size_t>(target));
-    for (int pixel = 0; pixel < target; ++pixel) {
-        const SharpScale::Sample sample = scale.sample(pixel);
-        const auto weight = static_cast<uint32_t>(rounded(sample.weight * weight_one));
-        result[static_cast<std::size_t>(pixel)] = {sample.first, weight == 0 ? sample.first : sample.second,
-                                                   weight};
-    }
-    return result;
-}
 
 WideRgb blend_across(Rgb first, Rgb second, uint32_t weight)
 {
@@ -77,13 +52,13 @@ uint32_t round_across(WideRgb colour)
 
 // One screen row scaled across the area's width: its pixels asked of the
 // frame once each, not once for each display pixel that shows them.
-void scale_row(const Frame &frame, int row, const std::vector<Tap> &columns, std::vector<WideRgb> &line)
+void scale_row(const Frame &frame, int row, const std::vector<SharpTap> &columns, std::vector<WideRgb> &line)
 {
     std::array<Rgb, screen_width> pixels{};
     for (int x = 0; x < screen_width; ++x)
         pixels[static_cast<std::size_t>(x)] = frame.pixel(x, row);
     for (std::size_t x = 0; x < columns.size(); ++x) {
-        const Tap &tap = columns[x];
+        const SharpTap &tap = columns[x];
         line[x] = blend_across(pixels[static_cast<std::size_t>(tap.first)],
                                pixels[static_cast<std::size_t>(tap.second)], tap.weight);
     }
@@ -114,8 +89,8 @@ void draw_screen(const Frame &frame, std::span<uint32_t> pixels, int width, int 
     }
     fill_around(pixels, width, height, area);
 
-    const std::vector<Tap> columns = taps(screen_width, area.width);
-    const std::vector<Tap> rows = taps(screen_height, area.height);
+    const std::vector<SharpTap> columns = sharp_taps(screen_width, area.width);
+    const std::vector<SharpTap> rows = sharp_taps(screen_height, area.height);
     // The two screen rows that the display row blends, scaled across: rows
     // go down the screen, so each is scaled once.
     std::vector<WideRgb> first(columns.size());
@@ -141,9 +116,9 @@ void draw_screen(const Frame &frame, std::span<uint32_t> pixels, int width, int 
     const auto width_size = static_cast<std::size_t>(width);
     const std::size_t left = static_cast<std::size_t>(area.x);
     const uint32_t *previous = nullptr;
-    const Tap *previous_tap = nullptr;
+    const SharpTap *previous_tap = nullptr;
     for (int y = 0; y < area.height; ++y) {
-        const Tap &tap = rows[static_cast<std::size_t>(y)];
+        const SharpTap &tap = rows[static_cast<std::size_t>(y)];
         uint32_t *target = pixels.data() + static_cast<std::size_t>(area.y + y) * width_size + left;
         // A display row of one screen row, as the row above it was, is a
         // copy of it.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -13,30 +12,15 @@ namespace pc::web {
 
 namespace {
 
-// Blending weights in 1024ths: a pixel blended across and down, and
-// rounded once at the end, comes within one step of the exact blend.
-constexpr uint32_t weight_bits = 10;
-constexpr uint32_t weight_one = 1U << weight_bits;
+constexpr uint32_t weight_bits = sharp_weight_bits;
+constexpr uint32_t weight_one = sharp_weight_one;
 constexpr std::size_t bytes_per_pixel = 4;
 
 } // namespace
 
-std::vector<Drawing::Tap> Drawing::taps(int source, int target)
-{
-    const SharpScale scale{source, target};
-    std::vector<Tap> result(static_cast<std::size_t>(std::max(target, 0)));
-    for (int pixel = 0; pixel < target; ++pixel) {
-        const SharpScale::Sample sample = scale.sample(pixel);
-        const auto weight = static_cast<uint32_t>(std::lround(sample.weight * weight_one));
-        result[static_cast<std::size_t>(pixel)] = {sample.first, weight == 0 ? sample.first : sample.second,
-                                                   weight};
-    }
-    return result;
-}
-
 Drawing::Drawing(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), columns_(taps(screen_width, width_)),
-      rows_(taps(screen_height, height_))
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), columns_(sharp_taps(screen_width, width_)),
+      rows_(sharp_taps(screen_height, height_))
 {
 }
 
@@ -65,7 +49,7 @@ void Drawing::draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) 
         for (int x = 0; x < screen_width; ++x)
             pixels[static_cast<std::size_t>(x)] = frame.pixel(x, row);
         uint32_t *out = line.channels.data();
-        for (const Tap &column : columns_) {
+        for (const SharpTap &column : columns_) {
             const Rgb a = pixels[static_cast<std::size_t>(column.first)];
             // Most display pixels show one screen pixel: no blend to work
             // out, which counts in code that the browser has not yet
@@ -86,12 +70,12 @@ void Drawing::draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) 
     };
 
     for (int line = 0; line < count; ++line) {
-        const Tap &row = rows_[static_cast<std::size_t>(first + line)];
+        const SharpTap &row = rows_[static_cast<std::size_t>(first + line)];
         uint8_t *target = rgba.data() + static_cast<std::size_t>(line) * row_bytes;
         // A display row of one screen row, as the row above it was, is a
         // copy of it.
         if (line > 0 && row.weight == 0) {
-            const Tap &above = rows_[static_cast<std::size_t>(first + line - 1)];
+            const SharpTap &above = rows_[static_cast<std::size_t>(first + line - 1)];
             if (above.weight == 0 && above.first == row.first) {
                 std::memcpy(target, target - row_bytes, row_bytes);
                 continue;

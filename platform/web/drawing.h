@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/pc/frame.h"
+#include "platform/screen_geometry.h"
 
 namespace pc::web {
 
@@ -28,19 +29,10 @@ public:
     void draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) const;
 
 private:
-    // What one display pixel along an axis shows: screen pixels `first` and
-    // `second`, the second weighing `weight` 1024ths.
-    struct Tap {
-        int first;
-        int second;
-        uint32_t weight;
-    };
-    static std::vector<Tap> taps(int source, int target);
-
     int width_;
     int height_;
-    std::vector<Tap> columns_;
-    std::vector<Tap> rows_;
+    std::vector<SharpTap> columns_;
+    std::vector<SharpTap> rows_;
 };
 
 } // namespace pc::web
