@@ -94,11 +94,16 @@ class Browser:
         `timeout` seconds."""
         deadline = time.monotonic() + timeout
         while True:
-            value = self.evaluate(expression)
+            # While a page is being replaced there is no page to ask.
+            try:
+                value, failure = self.evaluate(expression), None
+            except BrowserError as error:
+                value, failure = None, error
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise BrowserError(f"still false after {timeout} s: {expression}")
+                raise BrowserError(f"still false after {timeout} s: {expression}"
+                                   + (f" ({failure})" if failure else ""))
             time.sleep(interval)
 
     def close(self):

@@ -36,23 +36,35 @@ var Page = {
                            Math.round(entry.contentRect.height * devicePixelRatio));
   },
 
+  // Keys pressed before the program runs are kept for it, as the PC's
+  // BIOS keeps those typed while a program loads; the browser handles them
+  // too, since the show cannot yet say which it takes.
+  early: [],
+
   key(event) {
     if (event.isComposing) return;
-    const names = _diaporama_key_names();
-    stringToUTF8(event.key, names, 64);
-    stringToUTF8(event.code, names + 64, 64);
-    const press = _diaporama_key(event.shiftKey | event.ctrlKey << 1 | event.altKey << 2 | event.metaKey << 3);
-    if (!press) return;
+    const held = event.shiftKey | event.ctrlKey << 1 | event.altKey << 2 | event.metaKey << 3;
+    if (Page.early) Page.early.push([event.key, event.code, held]);
     // Taken by the show: no scrolling, no search, no shortcut.
-    event.preventDefault();
+    else if (Page.press(event.key, event.code, held)) event.preventDefault();
+  },
+
+  // What the show did with a key: false if nothing, the browser's to
+  // handle.
+  press(key, code, held) {
+    const names = _diaporama_key_names();
+    stringToUTF8(key, names, 64);
+    stringToUTF8(code, names + 64, 64);
+    const press = _diaporama_key(held);
     if (press == 2) {
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
       else document.documentElement.requestFullscreen().catch(() => {});
-    } else if (Page.wake) {
+    } else if (press && Page.wake) {
       const wake = Page.wake;
       Page.wake = null;
       wake();
     }
+    return press != 0;
   },
 
   // A DOS name that the server does not have is tried in upper case, as
@@ -69,6 +81,7 @@ var Page = {
   },
 };
 
+addEventListener("keydown", Page.key);
 Page.pictures = Promise.all(["babylon5.pcx", "nuages.bmp"].map(Page.fetch));
 Page.context = Page.canvas.getContext("2d", { alpha: false });
 
@@ -91,7 +104,8 @@ Module.onRuntimeInitialized = () => {
   // need not wait for it.
   _diaporama_resize(Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio));
   new ResizeObserver(Page.resized).observe(Page.canvas, { box: "device-pixel-content-box" });
-  addEventListener("keydown", Page.key);
+  for (const early of Page.early) Page.press(early[0], early[1], early[2]);
+  Page.early = null;
 };
 Module.onExit = () => removeEventListener("keydown", Page.key);
 // Standard input is empty, standard output the text screen's.

@@ -4,6 +4,7 @@ display's own pixels, black around them, every screen pixel an even block;
 the keys; the text screen; missing and damaged pictures."""
 import os
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -83,6 +84,15 @@ class Keys(PageTestCase):
         self.wait_for(self.expect(self.pcx))
         self.browser.press("a")
         self.browser.press("b")
+        self.wait_for_text(SIGNATURE)
+
+    def test_key_typed_while_the_pictures_come(self):
+        gate = threading.Event()
+        self.open(gate=gate)
+        self.browser.press(" ")
+        gate.set()
+        self.wait_for(self.expect(self.bmp))
+        self.browser.press(" ")
         self.wait_for_text(SIGNATURE)
 
     def test_keys_the_show_takes_do_not_reach_the_browser(self):

@@ -51,11 +51,14 @@ class Server:
         self.thread.start()
         self.count = 0
 
-    def folder(self, files):
+    def folder(self, files, gate=None):
         """The address of a new folder holding the page and `files` (name:
-        bytes)."""
+        bytes). With a threading.Event `gate`, the files are sent only once
+        it is set (the page's own files at once)."""
         self.count += 1
         name = f"show{self.count}"
+        if gate is not None:
+            _QuietHandler.gates[name] = gate
         path = os.path.join(self.root, name)
         os.mkdir(path)
         for page_file in PAGE_FILES:
@@ -73,6 +76,14 @@ class Server:
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+    gates = {}
+
+    def do_GET(self):
+        folder, _, file_name = self.path.lstrip("/").partition("/")
+        gate = self.gates.get(folder)
+        if gate is not None and file_name not in PAGE_FILES:
+            gate.wait(PATIENCE)
+        super().do_GET()
 
     def log_message(self, *arguments):
         pass
@@ -100,15 +111,21 @@ class PageTestCase(unittest.TestCase):
         cls.bmp = xshow.sample(xshow.BMP)
         cls.samples = {xshow.PCX: sample_bytes(xshow.PCX), xshow.BMP: sample_bytes(xshow.BMP)}
 
-    def open(self, files=None, size=(1280, 960), scale=1):
+    def open(self, files=None, size=(1280, 960), scale=1, gate=None):
         """The page with `files` beside it (the samples by default), in a
-        viewport of `size` CSS pixels at device pixel ratio `scale`."""
-        url = self.server.folder(self.samples if files is None else files)
+        viewport of `size` CSS pixels at device pixel ratio `scale`, once
+        its script runs: keys typed from then on are the new page's (a
+        picture that shows black looks the same in the page before)."""
+        url = self.server.folder(self.samples if files is None else files, gate)
         if self.browser.scale != scale:
             type(self).browser.close()
             type(self).browser = browsers.BROWSERS[BROWSER](*size, scale)
         self.browser.set_viewport(*size)
         self.browser.navigate(url)
+        # The page's script has run once the document's content is loaded.
+        self.browser.wait_until(f"document.URL == {url!r} && "
+                                "performance.getEntriesByType('navigation')[0]?.domContentLoadedEventEnd > 0",
+                                PATIENCE)
         self.size, self.scale = size, scale
 
     def expect(self, picture):
