@@ -40,8 +40,7 @@ private:
     bool read_events(KeyBuffer *keys);
     // Blocks until the server has something to say, or `fd` (not -1) has
     // something to read, or a signal comes; true when `fd` can be read.
-    // Right after read_events (or a draw and read_events): nothing waits to
-    // be sent or read then.
+    // Only right after read_events, which leaves nothing to send or read.
     bool sleep(int fd);
 
     // The show's ending signals are the PC's (pc::end_requested); a
