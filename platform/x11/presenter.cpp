@@ -75,11 +75,22 @@ void Presenter::draw()
 
 bool Presenter::read_events(KeyBuffer *keys)
 {
-    while (Event event{xcb_poll_for_event(connection_->get())}) {
-        if (!handle(*event, keys))
-            return false;
-    }
-    window_.check_placement();
+    // Until every request is out and nothing is left to read: writing its
+    // requests, and waiting for the replies to the placement check's, xcb
+    // reads what the server has sent meanwhile into a queue of its own,
+    // which the sleep on the connection would not see. A key typed just
+    // then would wait there until the server had something else to say.
+    xcb_connection_t *c = connection_->get();
+    do {
+        for (;;) {
+            xcb_flush(c);
+            const Event event{xcb_poll_for_event(c)};
+            if (!event)
+                break;
+            if (!handle(*event, keys))
+                return false;
+        }
+    } while (window_.check_placement());
     if (connection_->lost())
         fail_show("la connexion au serveur X est perdue");
     return !end_requested();
@@ -87,7 +98,6 @@ bool Presenter::read_events(KeyBuffer *keys)
 
 bool Presenter::sleep(int fd)
 {
-    xcb_flush(connection_->get());
     std::array<pollfd, 2> descriptors{{{connection_->file_descriptor(), POLLIN, 0}, {fd, POLLIN, 0}}};
     const std::size_t count = fd >= 0 ? 2 : 1;
     timespec timeout{};

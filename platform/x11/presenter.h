@@ -35,10 +35,12 @@ private:
     // kept for the next key wait.
     bool handle(const xcb_generic_event_t &event, KeyBuffer *keys);
     void draw();
-    // What the server had to say, handled; false when it ends the show.
+    // What the server had to say, handled, and every request sent; false
+    // when it ends the show.
     bool read_events(KeyBuffer *keys);
     // Blocks until the server has something to say, or `fd` (not -1) has
     // something to read, or a signal comes; true when `fd` can be read.
+    // Only right after read_events, which leaves nothing to send or read.
     bool sleep(int fd);
 
     // The show's ending signals are the PC's (pc::end_requested); a

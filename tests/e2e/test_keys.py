@@ -1,8 +1,17 @@
 """Which keys end a wait, as getch() counts them on DOS: a key typing a
-character satisfies one wait, an extended key (0, then its scan code) two."""
+character satisfies one wait, an extended key (0, then its scan code) two;
+and a key typed while the show is still handing the X server its requests
+ends the wait it comes in."""
+import os
+import time
 import unittest
 
 import xshow
+
+# A moment after its window is mapped, once its first picture is on the
+# screen, the show looks at where the window is: GetGeometry, then
+# TranslateCoordinates, both waited for.
+TRANSLATE_COORDINATES = 40
 
 
 class Keys(xshow.ServerTestCase):
@@ -69,6 +78,45 @@ class Keys(xshow.ServerTestCase):
     def test_keys_typed_ahead_wait_their_turn(self):
         show = self.start()
         self.server.type("a", "b")
+        self.assertSignature(show)
+
+
+class HeldUpRequest(xshow.ServerTestCase):
+    """The show held up in the middle of writing a request to the server, as
+    on a loaded machine: libxcb reads what the server sent meanwhile into
+    its own queue before it finishes the write, where a wait on the
+    connection does not see it."""
+
+    def test_key_typed_as_the_show_looks_at_its_window(self):
+        library = os.environ.get("HELD_REQUEST_LIBRARY", "")
+        self.assertTrue(os.path.isfile(library), f"HELD_REQUEST_LIBRARY={library!r}")
+        signals = self.folder({})
+        report, go = os.path.join(signals, "held"), os.path.join(signals, "go")
+        os.mkfifo(go)
+        environment = dict(os.environ, DISPLAY=self.server.name, LD_PRELOAD=library,
+                           HELD_REQUEST=str(TRANSLATE_COORDINATES), HELD_REPORT=report, HELD_GO=go)
+        environment.pop("WAYLAND_DISPLAY", None)
+        show = xshow.Show(self.server, self.folder(), environment=environment)
+        self.addCleanup(show.__exit__, None, None, None)
+        deadline = time.monotonic() + xshow.PATIENCE
+        while not os.path.exists(report):
+            self.assertTrue(show.running(), "the show ended before it looked at its window")
+            self.assertLess(time.monotonic(), deadline, "the show never looked at its window")
+            time.sleep(0.02)
+        show.wait_for(self.server.expect(self.pcx))
+        self.server.type("space")
+        # The show waits for the word at the other end of the FIFO.
+        while True:
+            try:
+                going = os.open(go, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError:  # ENXIO: not open at the show's end yet
+                self.assertLess(time.monotonic(), deadline, "the show never waited for the word")
+                time.sleep(0.02)
+        os.write(going, b"g")
+        os.close(going)
+        show.wait_for(self.server.expect(self.bmp))
+        self.server.type("space")
         self.assertSignature(show)
 
 
