@@ -22,7 +22,7 @@ namespace pc {
 // The pixel formats: a pixel is `units` elements of `Unit`, and `put`
 // stores an opaque colour of 0..255 components in them. It is inlined even
 // where the build optimizes for size, as the web page does: a call per
-// pixel would cost the page's drawing a tenth slower.
+// pixel would make the page's drawing a tenth slower.
 
 // Shared memory's XRGB8888, with the unused byte set: 0xFFRRGGBB.
 struct Xrgb8888 {
