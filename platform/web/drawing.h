@@ -8,20 +8,19 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "platform/pc/frame.h"
-#include "platform/screen_geometry.h"
+#include "platform/sharp_blend.h"
 
 namespace pc::web {
 
 class Drawing {
 public:
     // The screen scaled onto `width` × `height` display pixels.
-    Drawing(int width, int height);
+    Drawing(int width, int height) : blend_(width, height) {}
 
-    [[nodiscard]] int width() const { return width_; }
-    [[nodiscard]] int height() const { return height_; }
+    [[nodiscard]] int width() const { return blend_.width(); }
+    [[nodiscard]] int height() const { return blend_.height(); }
 
     // Display rows `first` on into `rgba`, which holds whole rows: red,
     // green, blue and an opaque alpha byte per pixel, as a canvas's
@@ -29,10 +28,7 @@ public:
     void draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) const;
 
 private:
-    int width_;
-    int height_;
-    std::vector<SharpTap> columns_;
-    std::vector<SharpTap> rows_;
+    SharpBlend blend_;
 };
 
 } // namespace pc::web

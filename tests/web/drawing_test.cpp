@@ -1,32 +1,21 @@
-// The page's drawing, against the sharp scaling worked out here in floating
-// point: each display pixel the blend of the (up to) four screen pixels
-// that the scaling's samples name, whatever the bands the rows are drawn in.
-#include <cmath>
+// The page's drawing in bands of rows: whatever their height, the bands
+// make up the screen as the shared blend draws it in one go, and the rows
+// of a band past the last display row are left alone.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "platform/pc/dac.h"
-#include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
-#include "platform/screen_geometry.h"
+#include "platform/sharp_blend.h"
 #include "platform/web/drawing.h"
 #include "tests/screen_pattern.h"
 
 namespace {
 
-double expected(const pc::Frame &frame, const pc::SharpScale::Sample &column, const pc::SharpScale::Sample &row,
-                uint8_t pc::Rgb::*channel)
-{
-    const auto at = [&](int x, int y) { return static_cast<double>(frame.pixel(x, y).*channel); };
-    const double top = at(column.first, row.first) * (1 - column.weight) + at(column.second, row.first) * column.weight;
-    const double bottom =
-        at(column.first, row.second) * (1 - column.weight) + at(column.second, row.second) * column.weight;
-    return top * (1 - row.weight) + bottom * row.weight;
-}
-
-TEST(WebDrawing, SharpScaledInBandsOfAnyHeight)
+TEST(WebDrawing, BandsOfAnyHeightMakeUpTheScreen)
 {
     fill_screen();
     const pc::Frame frame;
@@ -47,24 +36,11 @@ TEST(WebDrawing, SharpScaledInBandsOfAnyHeight)
             std::copy_n(band.begin(), rows * row_bytes, pixels.begin() + static_cast<std::ptrdiff_t>(y * row_bytes));
         }
 
-        const pc::SharpScale columns{pc::screen_width, c.width};
-        const pc::SharpScale rows{pc::screen_height, c.height};
-        int wrong = 0;
-        for (int y = 0; y < c.height; ++y) {
-            for (int x = 0; x < c.width; ++x) {
-                const uint8_t *got = &pixels[static_cast<std::size_t>(y) * row_bytes + static_cast<std::size_t>(x) * 4];
-                const pc::SharpScale::Sample column = columns.sample(x);
-                const pc::SharpScale::Sample row = rows.sample(y);
-                bool right = got[3] == 0xFF;
-                int channel = 0;
-                for (uint8_t pc::Rgb::*component : {&pc::Rgb::r, &pc::Rgb::g, &pc::Rgb::b})
-                    right = right && std::abs(got[channel++] - expected(frame, column, row, component)) <= 1.0;
-                if (!right && wrong++ < 3)
-                    ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << int{got[0]} << "," << int{got[1]}
-                                  << "," << int{got[2]} << "," << int{got[3]};
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        std::vector<uint8_t> whole(pixels.size());
+        pc::SharpBlend(c.width, c.height).draw_rows<pc::Rgba8888>(frame, 0, c.height, whole.data(), row_bytes);
+        const auto differ = std::mismatch(pixels.begin(), pixels.end(), whole.begin());
+        EXPECT_TRUE(differ.first == pixels.end())
+            << "byte " << (differ.first - pixels.begin()) << " of row " << (differ.first - pixels.begin()) / row_bytes;
     }
 }
 
