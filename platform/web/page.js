@@ -84,13 +84,20 @@ var Page = {
 addEventListener("keydown", Page.key);
 Page.pictures = Promise.all(["babylon5.pcx", "nuages.bmp"].map(Page.fetch));
 Page.context = Page.canvas.getContext("2d", { alpha: false });
+// The canvas at the page's size, black, from the start: the browser makes
+// its pixels while the program's code is still compiling rather than when
+// the first picture is drawn.
+Page.canvas.width = Math.round(innerWidth * devicePixelRatio);
+Page.canvas.height = Math.round(innerHeight * devicePixelRatio);
+Page.context.fillRect(0, 0, Page.canvas.width, Page.canvas.height);
 
 Module.preRun = () => {
   addRunDependency("pictures");
   Page.pictures.then(files => {
     FS.mkdir("/show");
     FS.chdir("/show");
-    for (const file of files) if (file) FS.writeFile(file[0], file[1]);
+    // The fetched bytes become the files' own, not copied.
+    for (const file of files) if (file) FS.writeFile(file[0], file[1], { canOwn: true });
     removeRunDependency("pictures");
   });
 };

@@ -12,8 +12,9 @@ namespace pc::web {
 
 namespace {
 
-// Each band of rows a quarter of a megabyte at most.
-constexpr std::size_t band_bytes = 256 * 1024;
+// Each band of rows 64 KB at most: the band is program memory, kept small
+// (see the page's link options).
+constexpr std::size_t band_bytes = 64 * 1024;
 
 } // namespace
 

@@ -3,7 +3,7 @@ of the test's own, a headless browser showing it, the page read back as
 the display's pixels and compared with what the picture files say, real
 keys typed into it.
 
-WEB_PAGE is the folder that make web builds (index.html, diaporama.js,
+WEB_PAGE is the folder that make web builds (index.html and
 diaporama.wasm), SAMPLES the sample pictures, BROWSER "chromium" or
 "firefox".
 """
@@ -21,7 +21,7 @@ import xshow
 from xshow import SCREEN_HEIGHT, SCREEN_WIDTH
 
 PAGE = os.environ.get("WEB_PAGE", "")
-PAGE_FILES = ("index.html", "diaporama.js", "diaporama.wasm")
+PAGE_FILES = ("index.html", "diaporama.wasm")
 BROWSER = os.environ.get("BROWSER", "chromium")
 PATIENCE = 10.0
 TEXT_ROWS = 25
