@@ -56,6 +56,8 @@ EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToSt
 
 EM_ASYNC_JS(void, js_wait_for_key, (), { await new Promise(resolve => { Page.wake = resolve; }); });
 
+EM_ASYNC_JS(void, js_wait_for_files, (), { await Page.fetchRest(); });
+
 // The two names of the key event being pressed, as the page's script
 // writes them for diaporama_key: KeyboardEvent.key, then .code, each in
 // 64 bytes.
@@ -99,6 +101,8 @@ void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y)
 }
 
 void wait_for_key() { js_wait_for_key(); }
+
+void wait_for_files() { js_wait_for_files(); }
 
 } // namespace pc::web
 

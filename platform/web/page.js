@@ -67,6 +67,11 @@ var Page = {
     return press != 0;
   },
 
+  // The fetched bytes become the file's own, not copied.
+  write(file) {
+    if (file) FS.writeFile(file[0], file[1], { canOwn: true });
+  },
+
   // A DOS name that the server does not have is tried in upper case, as
   // DOS names are; a picture that it does not give at all is a missing
   // file, for the show to report.
@@ -82,7 +87,12 @@ var Page = {
 };
 
 addEventListener("keydown", Page.key);
-Page.pictures = Promise.all(["babylon5.pcx", "nuages.bmp"].map(Page.fetch));
+// The program starts once the first picture is in; the second is fetched
+// while the first is shown, and a key wait ends only once it is in too (see
+// wait_for_files), so that the show always finds what the server has.
+Page.first = Page.fetch("babylon5.pcx");
+Page.rest = null;
+Page.fetchRest = () => Page.rest || (Page.rest = Page.fetch("nuages.bmp").then(Page.write));
 Page.context = Page.canvas.getContext("2d", { alpha: false });
 // The canvas at the page's size, black, from the start: the browser makes
 // its pixels while the program's code is still compiling rather than when
@@ -93,11 +103,10 @@ Page.context.fillRect(0, 0, Page.canvas.width, Page.canvas.height);
 
 Module.preRun = () => {
   addRunDependency("pictures");
-  Page.pictures.then(files => {
+  Page.first.then(file => {
     FS.mkdir("/show");
     FS.chdir("/show");
-    // The fetched bytes become the files' own, not copied.
-    for (const file of files) if (file) FS.writeFile(file[0], file[1], { canOwn: true });
+    Page.write(file);
     removeRunDependency("pictures");
   });
 };

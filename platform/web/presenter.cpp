@@ -55,6 +55,7 @@ void Presenter::draw() const
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 {
     draw();
+    wait_for_files();
     page().keys.deliver_to(keys);
     while (keys.empty())
         wait_for_key();
