@@ -51,14 +51,14 @@ class Server:
         self.thread.start()
         self.count = 0
 
-    def folder(self, files, gate=None):
+    def folder(self, files, gate=None, held=None):
         """The address of a new folder holding the page and `files` (name:
-        bytes). With a threading.Event `gate`, the files are sent only once
-        it is set (the page's own files at once)."""
+        bytes). With a threading.Event `gate`, the files named in `held`
+        (by default all of `files`) are sent only once it is set."""
         self.count += 1
         name = f"show{self.count}"
         if gate is not None:
-            _QuietHandler.gates[name] = gate
+            _QuietHandler.gates[name] = (gate, set(files if held is None else held))
         path = os.path.join(self.root, name)
         os.mkdir(path)
         for page_file in PAGE_FILES:
@@ -80,8 +80,8 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         folder, _, file_name = self.path.lstrip("/").partition("/")
-        gate = self.gates.get(folder)
-        if gate is not None and file_name not in PAGE_FILES:
+        gate, held = self.gates.get(folder, (None, ()))
+        if file_name in held:
             gate.wait(PATIENCE)
         super().do_GET()
 
@@ -111,12 +111,12 @@ class PageTestCase(unittest.TestCase):
         cls.bmp = xshow.sample(xshow.BMP)
         cls.samples = {xshow.PCX: sample_bytes(xshow.PCX), xshow.BMP: sample_bytes(xshow.BMP)}
 
-    def open(self, files=None, size=(1280, 960), scale=1, gate=None):
+    def open(self, files=None, size=(1280, 960), scale=1, gate=None, held=None):
         """The page with `files` beside it (the samples by default), in a
         viewport of `size` CSS pixels at device pixel ratio `scale`, once
         its script runs: keys typed from then on are the new page's (a
         picture that shows black looks the same in the page before)."""
-        url = self.server.folder(self.samples if files is None else files, gate)
+        url = self.server.folder(self.samples if files is None else files, gate, held)
         if self.browser.scale != scale:
             type(self).browser.close()
             type(self).browser = browsers.BROWSERS[BROWSER](*size, scale)
