@@ -12,8 +12,10 @@ namespace pc::web {
 
 Page &page()
 {
-    static Page the_page;
-    return the_page;
+    // Never destroyed: the C library writes what is left of the program's
+    // output at its exit, after the static objects have gone.
+    static Page *const the_page = new Page;
+    return *the_page;
 }
 
 namespace {
@@ -104,6 +106,13 @@ void wait_for_key() { js_wait_for_key(); }
 
 void wait_for_files() { js_wait_for_files(); }
 
+void write_text(std::span<const uint8_t> bytes)
+{
+    for (const uint8_t byte : bytes)
+        page().text.write(byte);
+    js_show_text(page().text.text().c_str());
+}
+
 } // namespace pc::web
 
 using pc::web::page;
@@ -134,13 +143,6 @@ EMSCRIPTEN_KEEPALIVE void diaporama_resize(int width, int height)
         pc::web::place_text();
     if (page().presenter != nullptr)
         page().presenter->draw();
-}
-
-// One byte of the program's standard output: the text screen's.
-EMSCRIPTEN_KEEPALIVE void diaporama_text(int character)
-{
-    page().text.write(static_cast<uint8_t>(character));
-    pc::web::js_show_text(page().text.text().c_str());
 }
 
 } // extern "C"

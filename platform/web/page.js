@@ -67,9 +67,12 @@ var Page = {
     return press != 0;
   },
 
-  // The fetched bytes become the file's own, not copied.
+  // The program's folder: [name, bytes] of each file fetched (see
+  // page_files.cpp).
+  files: [],
+
   write(file) {
-    if (file) FS.writeFile(file[0], file[1], { canOwn: true });
+    if (file) Page.files.push(file);
   },
 
   // A DOS name that the server does not have is tried in upper case, as
@@ -94,18 +97,10 @@ Page.first = Page.fetch("babylon5.pcx");
 Page.rest = null;
 Page.fetchRest = () => Page.rest || (Page.rest = Page.fetch("nuages.bmp").then(Page.write));
 Page.context = Page.canvas.getContext("2d", { alpha: false });
-// The canvas at the page's size, black, from the start: the browser makes
-// its pixels while the program's code is still compiling rather than when
-// the first picture is drawn.
-Page.canvas.width = Math.round(innerWidth * devicePixelRatio);
-Page.canvas.height = Math.round(innerHeight * devicePixelRatio);
-Page.context.fillRect(0, 0, Page.canvas.width, Page.canvas.height);
 
 Module.preRun = () => {
   addRunDependency("pictures");
   Page.first.then(file => {
-    FS.mkdir("/show");
-    FS.chdir("/show");
     Page.write(file);
     removeRunDependency("pictures");
   });
@@ -124,6 +119,3 @@ Module.onRuntimeInitialized = () => {
   Page.early = null;
 };
 Module.onExit = () => removeEventListener("keydown", Page.key);
-// Standard input is empty, standard output the text screen's.
-Module.stdin = () => null;
-Module.stdout = character => { if (character !== null) _diaporama_text(character); };
