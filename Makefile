@@ -107,7 +107,7 @@ dos:
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(DOS_BUILD) $(WEB_BUILD)
 
-# make web: the show as a web page in $(WEB_BUILD) (index.html, diaporama.js,
+# make web: the show as a web page in $(WEB_BUILD) (index.html and
 # diaporama.wasm), with Debian's emscripten; serve the folder with the two
 # pictures beside them. Debian's emscripten finds Debian's node modules and
 # its Python only when told.

@@ -31,7 +31,7 @@ import browsers  # noqa: E402
 from processes import peak_kb  # noqa: E402
 
 VIEWPORT = (1280, 960)
-PAGE_FILES = ("index.html", "diaporama.js", "diaporama.wasm")
+PAGE_FILES = ("index.html", "diaporama.wasm")
 SETTLED = 0.5
 GIVE_UP = 15.0
 IDLE_SECONDS = 5

@@ -12,8 +12,10 @@ namespace pc::web {
 
 Page &page()
 {
-    static Page the_page;
-    return the_page;
+    // Never destroyed: the C library writes what is left of the program's
+    // output at its exit, after the static objects have gone.
+    static Page *const the_page = new Page;
+    return *the_page;
 }
 
 namespace {
@@ -55,6 +57,8 @@ EM_JS(void, js_put_rows, (const uint8_t *rgba, int width, int rows, int x, int y
 EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToString(text); });
 
 EM_ASYNC_JS(void, js_wait_for_key, (), { await new Promise(resolve => { Page.wake = resolve; }); });
+
+EM_ASYNC_JS(void, js_wait_for_files, (), { await Page.fetchRest(); });
 
 // The two names of the key event being pressed, as the page's script
 // writes them for diaporama_key: KeyboardEvent.key, then .code, each in
@@ -100,6 +104,15 @@ void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y)
 
 void wait_for_key() { js_wait_for_key(); }
 
+void wait_for_files() { js_wait_for_files(); }
+
+void write_text(std::span<const uint8_t> bytes)
+{
+    for (const uint8_t byte : bytes)
+        page().text.write(byte);
+    js_show_text(page().text.text().c_str());
+}
+
 } // namespace pc::web
 
 using pc::web::page;
@@ -130,13 +143,6 @@ EMSCRIPTEN_KEEPALIVE void diaporama_resize(int width, int height)
         pc::web::place_text();
     if (page().presenter != nullptr)
         page().presenter->draw();
-}
-
-// One byte of the program's standard output: the text screen's.
-EMSCRIPTEN_KEEPALIVE void diaporama_text(int character)
-{
-    page().text.write(static_cast<uint8_t>(character));
-    pc::web::js_show_text(page().text.text().c_str());
 }
 
 } // extern "C"

@@ -46,6 +46,11 @@ void clear_around(const Area &area);
 void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y);
 // Until the page's script wakes the program: a key was typed.
 void wait_for_key();
+// Bytes of the program's standard output or error: the text screen's.
+void write_text(std::span<const uint8_t> bytes);
+// Until the pictures after the first, which the page fetches while the first
+// is shown, are in the program's folder (or known to be missing).
+void wait_for_files();
 
 } // namespace pc::web
 

@@ -67,6 +67,14 @@ var Page = {
     return press != 0;
   },
 
+  // The program's folder: [name, bytes] of each file fetched (see
+  // page_files.cpp).
+  files: [],
+
+  write(file) {
+    if (file) Page.files.push(file);
+  },
+
   // A DOS name that the server does not have is tried in upper case, as
   // DOS names are; a picture that it does not give at all is a missing
   // file, for the show to report.
@@ -82,15 +90,18 @@ var Page = {
 };
 
 addEventListener("keydown", Page.key);
-Page.pictures = Promise.all(["babylon5.pcx", "nuages.bmp"].map(Page.fetch));
+// The program starts once the first picture is in; the second is fetched
+// while the first is shown, and a key wait ends only once it is in too (see
+// wait_for_files), so that the show always finds what the server has.
+Page.first = Page.fetch("babylon5.pcx");
+Page.rest = null;
+Page.fetchRest = () => Page.rest || (Page.rest = Page.fetch("nuages.bmp").then(Page.write));
 Page.context = Page.canvas.getContext("2d", { alpha: false });
 
 Module.preRun = () => {
   addRunDependency("pictures");
-  Page.pictures.then(files => {
-    FS.mkdir("/show");
-    FS.chdir("/show");
-    for (const file of files) if (file) FS.writeFile(file[0], file[1]);
+  Page.first.then(file => {
+    Page.write(file);
     removeRunDependency("pictures");
   });
 };
@@ -108,6 +119,3 @@ Module.onRuntimeInitialized = () => {
   Page.early = null;
 };
 Module.onExit = () => removeEventListener("keydown", Page.key);
-// Standard input is empty, standard output the text screen's.
-Module.stdin = () => null;
-Module.stdout = character => { if (character !== null) _diaporama_text(character); };

@@ -12,8 +12,9 @@ namespace pc::web {
 
 namespace {
 
-// Each band of rows a quarter of a megabyte at most.
-constexpr std::size_t band_bytes = 256 * 1024;
+// Each band of rows 64 KB at most: the band is program memory, kept small
+// (see the page's link options).
+constexpr std::size_t band_bytes = 64 * 1024;
 
 } // namespace
 
@@ -54,6 +55,7 @@ void Presenter::draw() const
 std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 {
     draw();
+    wait_for_files();
     page().keys.deliver_to(keys);
     while (keys.empty())
         wait_for_key();

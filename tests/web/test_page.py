@@ -95,6 +95,17 @@ class Keys(PageTestCase):
         self.browser.press(" ")
         self.wait_for_text(SIGNATURE)
 
+    def test_second_picture_slower_than_the_first_key(self):
+        # The first picture's wait ends once the second has come, not
+        # before: the show would find no file.
+        gate = threading.Event()
+        self.open(gate=gate, held=[BMP])
+        self.wait_for(self.expect(self.pcx))
+        self.browser.press(" ")
+        self.holds(self.expect(self.pcx))
+        gate.set()
+        self.wait_for(self.expect(self.bmp))
+
     def test_keys_the_show_takes_do_not_reach_the_browser(self):
         self.open()
         self.wait_for(self.expect(self.pcx))

@@ -3,7 +3,7 @@ of the test's own, a headless browser showing it, the page read back as
 the display's pixels and compared with what the picture files say, real
 keys typed into it.
 
-WEB_PAGE is the folder that make web builds (index.html, diaporama.js,
+WEB_PAGE is the folder that make web builds (index.html and
 diaporama.wasm), SAMPLES the sample pictures, BROWSER "chromium" or
 "firefox".
 """
@@ -21,7 +21,7 @@ import xshow
 from xshow import SCREEN_HEIGHT, SCREEN_WIDTH
 
 PAGE = os.environ.get("WEB_PAGE", "")
-PAGE_FILES = ("index.html", "diaporama.js", "diaporama.wasm")
+PAGE_FILES = ("index.html", "diaporama.wasm")
 BROWSER = os.environ.get("BROWSER", "chromium")
 PATIENCE = 10.0
 TEXT_ROWS = 25
@@ -51,14 +51,14 @@ class Server:
         self.thread.start()
         self.count = 0
 
-    def folder(self, files, gate=None):
+    def folder(self, files, gate=None, held=None):
         """The address of a new folder holding the page and `files` (name:
-        bytes). With a threading.Event `gate`, the files are sent only once
-        it is set (the page's own files at once)."""
+        bytes). With a threading.Event `gate`, the files named in `held`
+        (by default all of `files`) are sent only once it is set."""
         self.count += 1
         name = f"show{self.count}"
         if gate is not None:
-            _QuietHandler.gates[name] = gate
+            _QuietHandler.gates[name] = (gate, set(files if held is None else held))
         path = os.path.join(self.root, name)
         os.mkdir(path)
         for page_file in PAGE_FILES:
@@ -80,8 +80,8 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         folder, _, file_name = self.path.lstrip("/").partition("/")
-        gate = self.gates.get(folder)
-        if gate is not None and file_name not in PAGE_FILES:
+        gate, held = self.gates.get(folder, (None, ()))
+        if file_name in held:
             gate.wait(PATIENCE)
         super().do_GET()
 
@@ -111,12 +111,12 @@ class PageTestCase(unittest.TestCase):
         cls.bmp = xshow.sample(xshow.BMP)
         cls.samples = {xshow.PCX: sample_bytes(xshow.PCX), xshow.BMP: sample_bytes(xshow.BMP)}
 
-    def open(self, files=None, size=(1280, 960), scale=1, gate=None):
+    def open(self, files=None, size=(1280, 960), scale=1, gate=None, held=None):
         """The page with `files` beside it (the samples by default), in a
         viewport of `size` CSS pixels at device pixel ratio `scale`, once
         its script runs: keys typed from then on are the new page's (a
         picture that shows black looks the same in the page before)."""
-        url = self.server.folder(self.samples if files is None else files, gate)
+        url = self.server.folder(self.samples if files is None else files, gate, held)
         if self.browser.scale != scale:
             type(self).browser.close()
             type(self).browser = browsers.BROWSERS[BROWSER](*size, scale)
