@@ -36,7 +36,13 @@ class WindowManagerShows:
         super().setUpClass()
         # KDE_DEBUG: no crash handler, which would start a crash dialog and
         # a fresh kwin_x11 in sessions of their own when kwin is stopped.
-        environment = dict(os.environ, DISPLAY=cls.server.name, KDE_DEBUG="1")
+        # The session's mark, which whatever the managers start inherits:
+        # what is left of them at the end is found by it (their display's
+        # name alone is also the name of displays in other tests' private
+        # namespaces).
+        cls.session_mark = f"{os.getpid()}:{cls.server.name}"
+        environment = dict(os.environ, DISPLAY=cls.server.name, KDE_DEBUG="1",
+                           DIAPORAMA_TEST_SESSION=cls.session_mark)
         for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
             environment.pop(name, None)
         cls.managers = []
@@ -109,7 +115,7 @@ class WindowManagerShows:
             except ProcessLookupError:
                 pass
             process.wait()
-        marker = b"\0DISPLAY=" + cls.server.name.encode() + b"\0"
+        marker = b"\0DIAPORAMA_TEST_SESSION=" + cls.session_mark.encode() + b"\0"
         deadline = time.monotonic() + xshow.PATIENCE
         while True:
             left = []
