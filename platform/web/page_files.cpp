@@ -6,7 +6,6 @@
 // JavaScript for): the program only reads its pictures, so a file is
 // read-only, and nothing else is there.
 #include <cerrno>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <emscripten.h>
