@@ -61,14 +61,6 @@ public:
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
 
-    // Display rows `first` on, `count` of them at most (none past the
-    // last), into rows of `width()` pixels at `target`, each row `stride`
-    // units after the one above; what lies between the rows is left as it
-    // is. The format is a template argument so that the inner loops store
-    // their pixels directly.
-    template <class Format>
-    void draw_rows(const Frame &frame, int first, int count, typename Format::Unit *target, std::size_t stride) const;
-
 private:
     // A screen row scaled across, not yet rounded: sharp_weight_one times
     // the 0..255 of each component, for each display column.
@@ -76,13 +68,16 @@ private:
         uint32_t r, g, b;
     };
 
+public:
     // The two screen rows that the display row blends, scaled across: rows
-    // go down the screen, so each is scaled once.
+    // go down the screen, so each is scaled once, also when a frame is drawn
+    // in several calls with the same lines. They hold on to the frame and to
+    // the blend.
     class Lines {
     public:
-        Lines(const Frame &frame, const std::vector<SharpTap> &columns)
-            : frame_(frame), columns_(columns), lines_{{{-1, std::vector<WideRgb>(columns.size())},
-                                                        {-1, std::vector<WideRgb>(columns.size())}}}
+        Lines(const Frame &frame, const SharpBlend &blend)
+            : frame_(frame), columns_(blend.columns_), lines_{{{-1, std::vector<WideRgb>(columns_.size())},
+                                                              {-1, std::vector<WideRgb>(columns_.size())}}}
         {
         }
 
@@ -133,6 +128,23 @@ private:
         std::array<Line, 2> lines_;
     };
 
+    // Display rows `first` on, `count` of them at most (none past the
+    // last), into rows of `width()` pixels at `target`, each row `stride`
+    // units after the one above; what lies between the rows is left as it
+    // is. The format is a template argument so that the inner loops store
+    // their pixels directly.
+    template <class Format>
+    void draw_rows(Lines &lines, int first, int count, typename Format::Unit *target, std::size_t stride) const;
+
+    // The same, in one call for the frame.
+    template <class Format>
+    void draw_rows(const Frame &frame, int first, int count, typename Format::Unit *target, std::size_t stride) const
+    {
+        Lines lines(frame, *this);
+        draw_rows<Format>(lines, first, count, target, stride);
+    }
+
+private:
     int width_;
     int height_;
     std::vector<SharpTap> columns_;
@@ -140,13 +152,12 @@ private:
 };
 
 template <class Format>
-void SharpBlend::draw_rows(const Frame &frame, int first, int count, typename Format::Unit *target,
+void SharpBlend::draw_rows(Lines &lines, int first, int count, typename Format::Unit *target,
                            std::size_t stride) const
 {
     count = std::min(count, height_ - first);
     if (width_ == 0 || count <= 0)
         return;
-    Lines lines(frame, columns_);
     const std::size_t row_units = columns_.size() * Format::units;
     for (int line = 0; line < count; ++line, target += stride) {
         const SharpTap &row = rows_[static_cast<std::size_t>(first + line)];

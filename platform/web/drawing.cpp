@@ -1,16 +1,15 @@
 #include "platform/web/drawing.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace pc::web {
 
-void Drawing::draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) const
+void Drawing::draw_rows(int first, std::span<uint8_t> rgba)
 {
     const std::size_t row_bytes = static_cast<std::size_t>(blend_.width()) * Rgba8888::units;
     if (row_bytes == 0)
         return;
-    blend_.draw_rows<Rgba8888>(frame, first, static_cast<int>(rgba.size() / row_bytes), rgba.data(), row_bytes);
+    blend_.draw_rows<Rgba8888>(lines_, first, static_cast<int>(rgba.size() / row_bytes), rgba.data(), row_bytes);
 }
 
 } // namespace pc::web

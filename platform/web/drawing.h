@@ -16,19 +16,20 @@ namespace pc::web {
 
 class Drawing {
 public:
-    // The screen scaled onto `width` × `height` display pixels.
-    Drawing(int width, int height) : blend_(width, height) {}
-
-    [[nodiscard]] int width() const { return blend_.width(); }
-    [[nodiscard]] int height() const { return blend_.height(); }
+    // `frame` scaled onto `width` × `height` display pixels; the screen rows
+    // scaled across are kept from one band to the next.
+    Drawing(const Frame &frame, int width, int height) : blend_(width, height), lines_(frame, blend_) {}
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
 
     // Display rows `first` on into `rgba`, which holds whole rows: red,
     // green, blue and an opaque alpha byte per pixel, as a canvas's
     // ImageData. The rows past the last are left as they are.
-    void draw_rows(const Frame &frame, int first, std::span<uint8_t> rgba) const;
+    void draw_rows(int first, std::span<uint8_t> rgba);
 
 private:
     SharpBlend blend_;
+    SharpBlend::Lines lines_; // after blend_, which it holds on to
 };
 
 } // namespace pc::web

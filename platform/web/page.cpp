@@ -12,8 +12,10 @@ namespace pc::web {
 
 Page &page()
 {
-    // Never destroyed: the C library writes what is left of the program's
-    // output at its exit, after the static objects have gone.
+    // Never destroyed: the page outlives the program. Its text screen is
+    // placed anew when the page is resized after the show has ended, and the
+    // program's last output is flushed to it at exit, among the static
+    // objects' destructors.
     static Page *const the_page = new Page;
     return *the_page;
 }

@@ -41,13 +41,13 @@ void Presenter::draw() const
     }
     clear_around(area);
     const Frame frame;
-    const Drawing drawing(area.width, area.height);
+    Drawing drawing(frame, area.width, area.height);
     const std::size_t row_bytes = static_cast<std::size_t>(area.width) * 4;
     const int band_rows = static_cast<int>(std::max<std::size_t>(1, band_bytes / row_bytes));
     std::vector<uint8_t> band(static_cast<std::size_t>(band_rows) * row_bytes);
     for (int y = 0; y < area.height; y += band_rows) {
         const int rows = std::min(band_rows, area.height - y);
-        drawing.draw_rows(frame, y, band);
+        drawing.draw_rows(y, band);
         put_rows(band, area.width, rows, area.x, area.y + y);
     }
 }

@@ -26,12 +26,12 @@ TEST(WebDrawing, BandsOfAnyHeightMakeUpTheScreen)
                          Case{333, 250, 64}, Case{7, 5, 2}, Case{1, 1, 1}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " in bands of " +
                      std::to_string(c.band));
-        const pc::web::Drawing drawing(c.width, c.height);
+        pc::web::Drawing drawing(frame, c.width, c.height);
         const std::size_t row_bytes = static_cast<std::size_t>(c.width) * 4;
         std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(c.height));
         std::vector<uint8_t> band(row_bytes * static_cast<std::size_t>(c.band), 0x55);
         for (int y = 0; y < c.height; y += c.band) {
-            drawing.draw_rows(frame, y, band);
+            drawing.draw_rows(y, band);
             const std::size_t rows = static_cast<std::size_t>(std::min(c.band, c.height - y));
             std::copy_n(band.begin(), rows * row_bytes, pixels.begin() + static_cast<std::ptrdiff_t>(y * row_bytes));
         }
@@ -47,9 +47,10 @@ TEST(WebDrawing, BandsOfAnyHeightMakeUpTheScreen)
 TEST(WebDrawing, RowsPastTheLastAreLeftAlone)
 {
     fill_screen();
-    const pc::web::Drawing drawing(8, 5);
+    const pc::Frame frame;
+    pc::web::Drawing drawing(frame, 8, 5);
     std::vector<uint8_t> band(8 * 4 * 3, 0x55);
-    drawing.draw_rows(pc::Frame(), 4, band);
+    drawing.draw_rows(4, band);
     EXPECT_EQ(band[8 * 4 - 1], 0xFF);
     for (std::size_t i = 8 * 4; i < band.size(); ++i)
         ASSERT_EQ(band[i], 0x55) << i;
