@@ -253,6 +253,13 @@ class StoppedByJobControl(tshow.TmuxTestCase):
         show.keys("Enter")
         return show
 
+    def assertEndedAsBefore(self, show):
+        """The show ended with status 0, the terminal's settings as they were
+        before it, the pane the shell's again."""
+        status, before, after = show.finish()
+        self.assertEqual((status, after), (0, before))
+        self.assertEqual(show.pane_state(), (False, True))
+
     @staticmethod
     def program_of_job(show):
         """The show's process, under the job's sh under the pane's shell."""
@@ -297,9 +304,7 @@ class StoppedByJobControl(tshow.TmuxTestCase):
                     show.keys("Space")
                     show.wait_for(self.expect(self.bmp, show))
                     show.keys("Space")
-                    status, before, after = show.finish()
-                    self.assertEqual((status, after), (0, before))
-                    self.assertEqual(show.pane_state(), (False, True))
+                    self.assertEndedAsBefore(show)
 
     def test_started_in_the_background(self):
         # A background job has no terminal to take: one line, status 1.
@@ -363,9 +368,7 @@ class StoppedByJobControl(tshow.TmuxTestCase):
                         show.keys("Space")
                         show.wait_for(self.expect(self.bmp, show))
                         show.keys("Space")
-                    status, before, after = show.finish()
-                    self.assertEqual((status, after), (0, before))
-                    self.assertEqual(show.pane_state(), (False, True))
+                    self.assertEndedAsBefore(show)
 
 
 class PixelSizeThatCannotBeRight(unittest.TestCase):
