@@ -13,21 +13,19 @@ that the renderer uses over five seconds of nothing (the sum of its
 threads' CPU clocks, from /proc), the show waiting at its first key. The
 page's own files are counted as gzip -9 makes them.
 """
-import functools
 import gzip
-import http.server
 import os
 import shutil
 import statistics
 import sys
 import tempfile
-import threading
 import time
 
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import browsers  # noqa: E402
+import page_server  # noqa: E402
 from processes import peak_kb  # noqa: E402
 
 VIEWPORT = (1280, 960)
@@ -51,13 +49,6 @@ NOTE_DRAWING = """
   }
 })();
 """
-
-
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
-
-    def log_message(self, *arguments):
-        pass
 
 
 def _cpu_ms(pid):
@@ -109,9 +100,7 @@ def page_sizes(page):
 def web_start_up(page, samples, runs, progress):
     """{"diaporama": figures, "floor": figures, "sizes": page_sizes}"""
     folder = tempfile.mkdtemp(prefix="diaporama-bench-web-")
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                            functools.partial(_QuietHandler, directory=folder))
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    httpd = page_server.serve(folder)
     try:
         for name in PAGE_FILES:
             shutil.copyfile(os.path.join(page, name), os.path.join(folder, name))

@@ -7,16 +7,14 @@ WEB_PAGE is the folder that make web builds (index.html and
 diaporama.wasm), SAMPLES the sample pictures, BROWSER "chromium" or
 "firefox".
 """
-import functools
-import http.server
 import os
 import shutil
 import tempfile
-import threading
 import time
 import unittest
 
 import browsers
+import page_server
 import xshow
 from xshow import SCREEN_HEIGHT, SCREEN_WIDTH
 
@@ -45,10 +43,7 @@ class Server:
 
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="diaporama-web-")
-        handler = functools.partial(_QuietHandler, directory=self.root)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
+        self.httpd = page_server.serve(self.root, _GatedHandler)
         self.count = 0
 
     def folder(self, files, gate=None, held=None):
@@ -58,7 +53,7 @@ class Server:
         self.count += 1
         name = f"show{self.count}"
         if gate is not None:
-            _QuietHandler.gates[name] = (gate, set(files if held is None else held))
+            _GatedHandler.gates[name] = (gate, set(files if held is None else held))
         path = os.path.join(self.root, name)
         os.mkdir(path)
         for page_file in PAGE_FILES:
@@ -74,8 +69,7 @@ class Server:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+class _GatedHandler(page_server.QuietHandler):
     gates = {}
 
     def do_GET(self):
@@ -84,9 +78,6 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
         if file_name in held:
             gate.wait(PATIENCE)
         super().do_GET()
-
-    def log_message(self, *arguments):
-        pass
 
 
 def sample_bytes(name):
