@@ -3,7 +3,7 @@
 BUILD := build
 JOBS := $(shell nproc)
 
-RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libxkbcommon-dev libxkbcommon-x11-dev \
+RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libglib2.0-dev libxkbcommon-dev libxkbcommon-x11-dev \
 	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data \
 	libwayland-dev libwayland-bin wayland-protocols
 # clang with its libFuzzer and sanitizer runtimes.
