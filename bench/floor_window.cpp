@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <vector>
 #include <wayland-client.h>
 
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 #include "xdg-shell-client.h"
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/dos.h"
+#include <dos.h>
+
 #include "vga/vga.h"
 
 // Reads one row of `largeur` bytes to `offset` in the 64 KiB segment of

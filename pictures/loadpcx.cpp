@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos.h"
+#include <dos.h>
+
 #include "vga/vga.h"
 
 int loadpcx(const char *nomfich, uint32_t taille, char *image)

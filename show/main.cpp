@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <conio.h>
+
 #include "pictures/pictures.h"
-#include "platform/conio.h"
 #include "vga/vga.h"
 
 int main()

@@ -1,6 +1,6 @@
 #include "vga/vga.h"
 
-#include "platform/dos.h"
+#include <dos.h>
 
 // BIOS video service, function 00h: AH = 0, AL = mode number.
 void setmode(uint16_t mode)

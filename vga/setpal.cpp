@@ -1,6 +1,6 @@
 #include "vga/vga.h"
 
-#include "platform/conio.h"
+#include <conio.h>
 
 // The write index is set on every call: nothing relies on the DAC moving on
 // to the next register by itself.

@@ -1,7 +1,8 @@
 // The keyboard and the I/O ports of <conio.h>.
-#include "platform/conio.h"
 
 #include "platform/dos/dos_calls.h"
+
+#include <conio.h>
 
 int getch()
 {

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos.h"
+#include <dos.h>
+
 #include "platform/dos/dos_calls.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // data segments' 4 GiB limit they reach any real-mode address above it.
 #include <cstring>
 
-#include "platform/dos.h"
+#include <dos.h>
 
 extern "C" uint32_t dos_segment_base;
 

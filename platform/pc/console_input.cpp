@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/conio.h"
+#include <conio.h>
+
 #include "platform/pc/key_buffer.h"
+#include "platform/pc/show_end.h"
 #include "platform/pc/video_mode.h"
 
 namespace {

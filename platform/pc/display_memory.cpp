@@ -1,6 +1,6 @@
 #include "platform/pc/display_memory.h"
 
-#include "platform/dos.h"
+#include <dos.h>
 
 namespace pc {
 

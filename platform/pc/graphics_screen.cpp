@@ -1,10 +1,6 @@
-// The presenter of the graphics screen while the PC is in mode 13h, and the
-// ways the show ends from there. Apart from the mode switch, which opens
-// presenters: the DOS files wait through the screen, and programs that
-// only load pictures have none to open.
-#include <cstdio>
-#include <cstdlib>
-
+// The presenter of the graphics screen while the PC is in mode 13h. Apart
+// from the mode switch, which opens presenters: the DOS files wait through
+// the screen, and programs that only load pictures have none to open.
 #include "platform/pc/text_screen.h"
 #include "platform/pc/video_mode.h"
 
@@ -24,19 +20,6 @@ void close_graphics_screen()
 {
     screen.reset();
     clear_text_screen();
-}
-
-void end_show()
-{
-    close_graphics_screen();
-    std::exit(0);
-}
-
-void fail_show(std::string_view why)
-{
-    close_graphics_screen();
-    std::fprintf(stderr, "diaporama: %.*s\n", static_cast<int>(why.size()), why.data());
-    std::exit(1);
 }
 
 } // namespace pc

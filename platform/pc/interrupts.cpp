@@ -1,6 +1,7 @@
 // The software interrupts that this PC answers: the BIOS video service's
 // function 00h, set video mode. Registers pass through unchanged.
-#include "platform/dos.h"
+#include <dos.h>
+
 #include "platform/pc/video_mode.h"
 
 void int86(int interrupt, const REGS *in, REGS *out)

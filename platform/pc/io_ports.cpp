@@ -1,7 +1,8 @@
 // The I/O ports that this PC answers: the DAC's. Writes to any other port
 // go nowhere, as on a bus with nothing behind that address.
-#include "platform/conio.h"
 #include "platform/pc/dac.h"
+
+#include <conio.h>
 
 void outp(uint16_t port, uint8_t value)
 {

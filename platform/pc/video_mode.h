@@ -3,9 +3,9 @@
 #define PLATFORM_PC_VIDEO_MODE_H
 
 #include <cstdint>
-#include <string_view>
+#include <memory>
 
-#include "platform/presenter.h"
+#include "platform/pc/presenter.h"
 
 namespace pc {
 
@@ -23,14 +23,6 @@ Presenter *graphics_screen();
 // The presenter kept while in mode 13h; let go, back to the text screen.
 void keep_graphics_screen(std::unique_ptr<Presenter> presenter);
 void close_graphics_screen();
-
-// The user ended the show from the graphics screen: back to text, and the
-// process ends with status 0 without another word.
-[[noreturn]] void end_show();
-
-// The graphics screen failed under the show (its terminal or window gave
-// an error): back to text, `why` in one line on standard error, status 1.
-[[noreturn]] void fail_show(std::string_view why);
 
 } // namespace pc
 

@@ -8,7 +8,7 @@
 #include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
 
-namespace pc::terminal {
+namespace terminal {
 
 namespace {
 
@@ -109,12 +109,12 @@ bool pixels_known(const TerminalSize &size)
            size.pixel_height >= size.rows;
 }
 
-Area cell_area(const TerminalSize &size)
+pc::Area cell_area(const TerminalSize &size)
 {
     const bool known = pixels_known(size);
     const int cell_width = known ? size.pixel_width / size.columns : assumed_cell_width;
     const int cell_height = known ? size.pixel_height / size.rows : assumed_cell_height;
-    const Area area = screen_area(size.columns * cell_width, size.rows * cell_height);
+    const pc::Area area = pc::screen_area(size.columns * cell_width, size.rows * cell_height);
     const int columns = area.width / cell_width;
     const int rows = area.height / cell_height;
     return {(size.columns - columns) / 2, (size.rows - rows) / 2, columns, rows};
@@ -124,10 +124,10 @@ namespace {
 
 // The area of `size` limited to `columns` by `rows` cells, centred in
 // `size`'s.
-Area area_within(const TerminalSize &size, int columns, int rows)
+pc::Area area_within(const TerminalSize &size, int columns, int rows)
 {
     const TerminalSize within = at_most(size, columns, rows);
-    Area area = cell_area(within);
+    pc::Area area = cell_area(within);
     area.x += (size.columns - within.columns) / 2;
     area.y += (size.rows - within.rows) / 2;
     return area;
@@ -135,7 +135,7 @@ Area area_within(const TerminalSize &size, int columns, int rows)
 
 } // namespace
 
-Area cell_area(const TerminalSize &size, PictureKind kind)
+pc::Area cell_area(const TerminalSize &size, PictureKind kind)
 {
     if (kind == PictureKind::half_blocks || !pixels_known(size))
         return area_within(size, most_symbol_columns, most_symbol_rows);
@@ -152,7 +152,7 @@ Area cell_area(const TerminalSize &size, PictureKind kind)
     return area_within(above_last_row, most_sixel_width / cell_width, most_sixel_height / cell_height);
 }
 
-CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &area)
+CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const pc::Area &area)
 {
     if (!pixels_known(size) || kind == PictureKind::half_blocks)
         return {symbol_cell_width, symbol_cell_height};
@@ -177,10 +177,10 @@ std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int b
 {
     if (columns <= 0 || rows <= 0 || block_width <= 0 || block_height <= 0)
         return {};
-    const Frame frame;
+    const pc::Frame frame;
     const std::size_t row_bytes = screen_row_bytes(columns * block_width, layout);
     std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(rows) * static_cast<std::size_t>(block_height));
-    std::vector<Rgb> line(static_cast<std::size_t>(columns));
+    std::vector<pc::Rgb> line(static_cast<std::size_t>(columns));
     const auto row_step = static_cast<std::ptrdiff_t>(row_bytes);
     auto at = pixels.begin();
     int shown = -1;
@@ -188,12 +188,12 @@ std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int b
         const auto first = at;
         // Where the grid is finer than the screen, rows that show the same
         // screen row are copies of the first (most of a sixel picture's).
-        const int y = sample_at(row, rows, screen_height);
+        const int y = pc::sample_at(row, rows, pc::screen_height);
         if (y == shown) {
             at = std::copy_n(first - row_step, row_bytes, at);
         } else {
             frame.sample_row(row, rows, line);
-            for (const Rgb &colour : line)
+            for (const pc::Rgb &colour : line)
                 for (int dx = 0; dx < block_width; ++dx) {
                     *at++ = colour.r;
                     *at++ = colour.g;
@@ -240,7 +240,7 @@ PictureKind Drawing::kind(const TerminalSize &size) const
     // Cells so large that not one fits in the most pixels of a sixel
     // picture get half blocks.
     if (sixels_) {
-        const Area area = cell_area(size, PictureKind::sixels);
+        const pc::Area area = cell_area(size, PictureKind::sixels);
         if (area.width > 0 && area.height * (size.pixel_height / size.rows) >= sixel_band)
             return PictureKind::sixels;
     }
@@ -263,7 +263,7 @@ std::string Drawing::draw(const TerminalSize &size) const
         }
     }
     const PictureKind picture_kind = kind(size);
-    const Area area = cell_area(size, picture_kind);
+    const pc::Area area = cell_area(size, picture_kind);
     if (area.width <= 0 || area.height <= 0)
         return bytes + "\033[0m";
 
@@ -349,4 +349,4 @@ std::string Drawing::draw(const TerminalSize &size) const
     return bytes;
 }
 
-} // namespace pc::terminal
+} // namespace terminal

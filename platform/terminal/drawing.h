@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 
 struct ChafaTermInfo;
 
-namespace pc::terminal {
+namespace terminal {
 
 struct TerminalSize {
     int columns = 80;
@@ -29,7 +29,7 @@ struct TerminalSize {
 [[nodiscard]] bool pixels_known(const TerminalSize &size);
 
 // Where the screen goes, in whole cells.
-Area cell_area(const TerminalSize &size);
+pc::Area cell_area(const TerminalSize &size);
 
 enum class PictureKind { kitty, sixels, half_blocks };
 
@@ -53,7 +53,7 @@ inline constexpr int most_sixel_height = 2160;
 // such a picture keeps off the last row. Sixels are shown as large as they
 // are drawn: their area holds no more than the most pixels; a kitty image
 // is scaled over its cells by the terminal, so its area is the whole.
-Area cell_area(const TerminalSize &size, PictureKind kind);
+pc::Area cell_area(const TerminalSize &size, PictureKind kind);
 
 // The pixels that one cell of a picture of `kind` in `area` is drawn with:
 // the terminal's own cells, except that a kitty image larger than the most
@@ -64,7 +64,7 @@ struct CellPixels {
 
     bool operator==(const CellPixels &) const = default;
 };
-CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const Area &area);
+CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const pc::Area &area);
 
 // How screen_pixels lays out a pixel: RGBA, which libchafa reads the
 // fastest, or RGB, a quarter smaller where the copy is large.
@@ -115,6 +115,6 @@ private:
     Dithering dithering_;
 };
 
-} // namespace pc::terminal
+} // namespace terminal
 
 #endif

@@ -9,7 +9,7 @@
 #include "platform/pc/code_page_437.h"
 #include "platform/pc/key_codes.h"
 
-namespace pc::terminal {
+namespace terminal {
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr char escape = '\033';
 // Nothing while it may still be the start of something longer.
 struct Decoded {
     std::size_t length;
-    std::vector<Keystroke> keystrokes;
+    std::vector<pc::Keystroke> keystrokes;
 };
 
 // ESC [ … with a parameter beyond this is no key.
@@ -40,51 +40,51 @@ bool starts_string(char introducer)
 
 // The modifier parameter of xterm's sequences (ESC [ 1 ; m X): 1 plus a sum
 // of 1 for Shift, 2 for Alt, 4 for Ctrl and 8 for Meta.
-Shifts shifts_of(int parameter)
+pc::Shifts shifts_of(int parameter)
 {
     const int bits = parameter > 1 ? parameter - 1 : 0;
     return {(bits & 1) != 0, (bits & 4) != 0, (bits & 10) != 0};
 }
 
-std::optional<PcKey> key_for_final(char final)
+std::optional<pc::PcKey> key_for_final(char final)
 {
     switch (final) {
-    case 'A': return PcKey::up;
-    case 'B': return PcKey::down;
-    case 'C': return PcKey::right;
-    case 'D': return PcKey::left;
-    case 'H': return PcKey::home;
-    case 'F': return PcKey::end;
-    case 'P': return PcKey::f1;
-    case 'Q': return PcKey::f2;
-    case 'R': return PcKey::f3;
-    case 'S': return PcKey::f4;
+    case 'A': return pc::PcKey::up;
+    case 'B': return pc::PcKey::down;
+    case 'C': return pc::PcKey::right;
+    case 'D': return pc::PcKey::left;
+    case 'H': return pc::PcKey::home;
+    case 'F': return pc::PcKey::end;
+    case 'P': return pc::PcKey::f1;
+    case 'Q': return pc::PcKey::f2;
+    case 'R': return pc::PcKey::f3;
+    case 'S': return pc::PcKey::f4;
     default: return std::nullopt;
     }
 }
 
 // ESC [ n ~, as VT220 and xterm number their editing and function keys.
-std::optional<PcKey> key_for_number(int number)
+std::optional<pc::PcKey> key_for_number(int number)
 {
     switch (number) {
-    case 1: case 7: return PcKey::home;
-    case 2: return PcKey::insert;
-    case 3: return PcKey::del;
-    case 4: case 8: return PcKey::end;
-    case 5: return PcKey::page_up;
-    case 6: return PcKey::page_down;
-    case 11: return PcKey::f1;
-    case 12: return PcKey::f2;
-    case 13: return PcKey::f3;
-    case 14: return PcKey::f4;
-    case 15: return PcKey::f5;
-    case 17: return PcKey::f6;
-    case 18: return PcKey::f7;
-    case 19: return PcKey::f8;
-    case 20: return PcKey::f9;
-    case 21: return PcKey::f10;
-    case 23: return PcKey::f11;
-    case 24: return PcKey::f12;
+    case 1: case 7: return pc::PcKey::home;
+    case 2: return pc::PcKey::insert;
+    case 3: return pc::PcKey::del;
+    case 4: case 8: return pc::PcKey::end;
+    case 5: return pc::PcKey::page_up;
+    case 6: return pc::PcKey::page_down;
+    case 11: return pc::PcKey::f1;
+    case 12: return pc::PcKey::f2;
+    case 13: return pc::PcKey::f3;
+    case 14: return pc::PcKey::f4;
+    case 15: return pc::PcKey::f5;
+    case 17: return pc::PcKey::f6;
+    case 18: return pc::PcKey::f7;
+    case 19: return pc::PcKey::f8;
+    case 20: return pc::PcKey::f9;
+    case 21: return pc::PcKey::f10;
+    case 23: return pc::PcKey::f11;
+    case 24: return pc::PcKey::f12;
     default: return std::nullopt;
     }
 }
@@ -102,19 +102,19 @@ std::vector<int> numbers(std::string_view parameters)
 }
 
 // The key of a whole control sequence: ESC [, its parameters and `final`.
-std::vector<Keystroke> control_sequence_key(std::string_view parameters, char final)
+std::vector<pc::Keystroke> control_sequence_key(std::string_view parameters, char final)
 {
     // Private sequences (mouse, focus and the like) are no keys.
     if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';'))
         return {};
     const std::vector<int> n = numbers(parameters);
-    const Shifts shifts = shifts_of(n.size() > 1 ? n[1] : 1);
+    const pc::Shifts shifts = shifts_of(n.size() > 1 ? n[1] : 1);
     if (final == 'Z')
-        return {pc_keystroke(PcKey::tab, {.shift = true})};
-    std::optional<PcKey> key = final == '~' ? key_for_number(n[0]) : key_for_final(final);
+        return {pc::pc_keystroke(pc::PcKey::tab, {.shift = true})};
+    std::optional<pc::PcKey> key = final == '~' ? key_for_number(n[0]) : key_for_final(final);
     if (!key)
         return {};
-    return {pc_keystroke(*key, shifts)};
+    return {pc::pc_keystroke(*key, shifts)};
 }
 
 std::optional<Decoded> decode_control_sequence(std::string_view bytes)
@@ -123,9 +123,9 @@ std::optional<Decoded> decode_control_sequence(std::string_view bytes)
     if (bytes.size() >= 3 && bytes[2] == '[') {
         if (bytes.size() < 4)
             return std::nullopt;
-        constexpr std::array<PcKey, 5> keys{PcKey::f1, PcKey::f2, PcKey::f3, PcKey::f4, PcKey::f5};
+        constexpr std::array<pc::PcKey, 5> keys{pc::PcKey::f1, pc::PcKey::f2, pc::PcKey::f3, pc::PcKey::f4, pc::PcKey::f5};
         if (bytes[3] >= 'A' && bytes[3] <= 'E')
-            return Decoded{4, {pc_keystroke(keys[static_cast<std::size_t>(bytes[3] - 'A')])}};
+            return Decoded{4, {pc::pc_keystroke(keys[static_cast<std::size_t>(bytes[3] - 'A')])}};
         return Decoded{4, {}};
     }
     for (std::size_t i = 2; i < bytes.size() && i < longest_sequence; ++i) {
@@ -133,10 +133,10 @@ std::optional<Decoded> decode_control_sequence(std::string_view bytes)
         if (c >= 0x40 && c <= 0x7E)
             return Decoded{i + 1, control_sequence_key(bytes.substr(2, i - 2), static_cast<char>(c))};
         if (c < 0x20 || c > 0x3F)
-            return Decoded{1, {pc_keystroke(PcKey::escape)}}; // not a sequence after all
+            return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}}; // not a sequence after all
     }
     if (bytes.size() >= longest_sequence)
-        return Decoded{1, {pc_keystroke(PcKey::escape)}};
+        return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
     return std::nullopt;
 }
 
@@ -161,9 +161,9 @@ Decoded meta_key(std::string_view bytes)
 {
     const char next = bytes[1];
     const char lower = next >= 'A' && next <= 'Z' ? static_cast<char>(next - 'A' + 'a') : next;
-    if (const std::optional<Keystroke> alt = alt_keystroke(lower))
+    if (const std::optional<pc::Keystroke> alt = pc::alt_keystroke(lower))
         return Decoded{2, {*alt}};
-    return Decoded{1, {pc_keystroke(PcKey::escape)}};
+    return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
 }
 
 std::optional<Decoded> decode_escape(std::string_view bytes)
@@ -184,10 +184,10 @@ std::optional<Decoded> decode_escape(std::string_view bytes)
         if (bytes.size() < 3)
             return std::nullopt;
         if (bytes[2] == 'M')
-            return Decoded{3, {pc_keystroke(PcKey::enter)}}; // keypad Enter
-        const std::optional<PcKey> key = key_for_final(bytes[2]);
+            return Decoded{3, {pc::pc_keystroke(pc::PcKey::enter)}}; // keypad Enter
+        const std::optional<pc::PcKey> key = key_for_final(bytes[2]);
         if (key)
-            return Decoded{3, {pc_keystroke(*key)}};
+            return Decoded{3, {pc::pc_keystroke(*key)}};
         return Decoded{3, {}};
     }
     return meta_key(bytes);
@@ -208,16 +208,16 @@ std::optional<Decoded> decode_utf8(std::string_view bytes)
 {
     const std::size_t length = utf8_length(static_cast<unsigned char>(bytes[0]));
     if (length == 1)
-        return Decoded{1, {character_key('?')}};
+        return Decoded{1, {pc::character_key('?')}};
     for (std::size_t i = 1; i < length; ++i) {
         if (i == bytes.size())
             return std::nullopt;
         if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
-            return Decoded{i, {character_key('?')}};
+            return Decoded{i, {pc::character_key('?')}};
     }
-    std::vector<Keystroke> keystrokes;
-    for (const uint8_t character : cp437_from_utf8(bytes.substr(0, length)))
-        keystrokes.push_back(character_key(character));
+    std::vector<pc::Keystroke> keystrokes;
+    for (const uint8_t character : pc::cp437_from_utf8(bytes.substr(0, length)))
+        keystrokes.push_back(pc::character_key(character));
     return Decoded{length, keystrokes};
 }
 
@@ -230,19 +230,19 @@ std::optional<Decoded> decode_front(std::string_view bytes)
         return decode_utf8(bytes);
     // The Backspace key sends DEL.
     if (first == 0x7F)
-        return Decoded{1, {pc_keystroke(PcKey::backspace)}};
-    return Decoded{1, {character_key(first)}};
+        return Decoded{1, {pc::pc_keystroke(pc::PcKey::backspace)}};
+    return Decoded{1, {pc::character_key(first)}};
 }
 
 } // namespace
 
-void KeyDecoder::feed(std::string_view bytes, KeyBuffer &keys)
+void KeyDecoder::feed(std::string_view bytes, pc::KeyBuffer &keys)
 {
     pending_.append(bytes);
     decode(keys, false);
 }
 
-void KeyDecoder::timeout(KeyBuffer &keys)
+void KeyDecoder::timeout(pc::KeyBuffer &keys)
 {
     // A long string that stopped short: what comes next is keys again.
     in_long_string_ = false;
@@ -264,7 +264,7 @@ bool KeyDecoder::skip_long_string()
     return true;
 }
 
-void KeyDecoder::decode(KeyBuffer &keys, bool at_end)
+void KeyDecoder::decode(pc::KeyBuffer &keys, bool at_end)
 {
     while (!pending_.empty()) {
         if (!skip_long_string())
@@ -283,16 +283,16 @@ void KeyDecoder::decode(KeyBuffer &keys, bool at_end)
             // Cut short: its first byte alone, then the rest anew; the start
             // of a string that never ended was Meta and a key.
             if (pending_[0] != escape)
-                decoded = Decoded{pending_.size(), {character_key('?')}};
+                decoded = Decoded{pending_.size(), {pc::character_key('?')}};
             else if (pending_.size() >= 2 && starts_string(pending_[1]))
                 decoded = meta_key(pending_);
             else
-                decoded = Decoded{1, {pc_keystroke(PcKey::escape)}};
+                decoded = Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
         }
-        for (const Keystroke keystroke : decoded->keystrokes)
+        for (const pc::Keystroke keystroke : decoded->keystrokes)
             keys.push(keystroke);
         pending_.erase(0, decoded->length);
     }
 }
 
-} // namespace pc::terminal
+} // namespace terminal

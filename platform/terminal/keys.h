@@ -13,7 +13,7 @@
 
 #include "platform/pc/key_buffer.h"
 
-namespace pc::terminal {
+namespace terminal {
 
 class KeyDecoder {
 public:
@@ -22,7 +22,7 @@ public:
     static constexpr std::chrono::milliseconds sequence_time{50};
 
     // Bytes as they came from the terminal; whole keystrokes go to `keys`.
-    void feed(std::string_view bytes, KeyBuffer &keys);
+    void feed(std::string_view bytes, pc::KeyBuffer &keys);
 
     // The bytes fed so far end inside what may be an escape sequence or a
     // UTF-8 character.
@@ -30,12 +30,12 @@ public:
 
     // Nothing more came within sequence_time: what is pending is taken as
     // keys typed one by one.
-    void timeout(KeyBuffer &keys);
+    void timeout(pc::KeyBuffer &keys);
 
 private:
     // Takes whole keystrokes off the front of pending_; with `at_end`, also
     // what could still have been the start of a longer one.
-    void decode(KeyBuffer &keys, bool at_end);
+    void decode(pc::KeyBuffer &keys, bool at_end);
     // Inside a string too long to keep: drops what came of it; false while
     // its end has not come.
     bool skip_long_string();
@@ -44,6 +44,6 @@ private:
     bool in_long_string_ = false;
 };
 
-} // namespace pc::terminal
+} // namespace terminal
 
 #endif

@@ -6,14 +6,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/pc/ending_signals.h"
-#include "platform/pc/environment.h"
-#include "platform/pc/job_control.h"
-#include "platform/pc/video_mode.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/environment.h"
+#include "platform/posix/job_control.h"
+#include "platform/pc/show_end.h"
 
 extern char **environ;
 
-namespace pc::terminal {
+namespace terminal {
 
 namespace {
 
@@ -28,21 +28,40 @@ void on_continue_signal(int) { continued = 1; }
 // Tries to stop the show in the background, 50 ms apart, before it gives up.
 constexpr int most_unstopped = 20;
 
-} // namespace
-
+// Standard input and output are both a terminal that can show colours.
 bool can_show_pictures()
 {
-    if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1 || !environment_set("TERM"))
+    if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1 || !posix::environment_set("TERM"))
         return false;
     const char *term = std::getenv("TERM");
     return term != nullptr && std::strcmp(term, "dumb") != 0;
 }
 
-std::unique_ptr<Presenter> Presenter::open()
+} // namespace
+
+std::unique_ptr<Presenter> Presenter::open(std::string &error)
 {
-    std::unique_ptr<Session> session = Session::open(STDIN_FILENO, STDOUT_FILENO);
-    if (!session)
+    if (!can_show_pictures()) {
+        error = "ni affichage graphique ni terminal pour montrer les images";
         return nullptr;
+    }
+    // Another terminal's, or one whose foreground is someone else's: the
+    // keys are not the show's, and its picture would go over theirs.
+    switch (ownership(STDIN_FILENO, STDOUT_FILENO)) {
+    case Ownership::not_controlling:
+        error = "le terminal n'est pas le terminal de contrôle du diaporama";
+        return nullptr;
+    case Ownership::background:
+        error = "le diaporama est en arrière-plan dans son terminal";
+        return nullptr;
+    case Ownership::foreground:
+        break;
+    }
+    std::unique_ptr<Session> session = Session::open(STDIN_FILENO, STDOUT_FILENO);
+    if (!session) {
+        error = "le terminal refuse ses réglages";
+        return nullptr;
+    }
     return std::unique_ptr<Presenter>(new Presenter(std::move(session)));
 }
 
@@ -89,11 +108,11 @@ int Presenter::wait(std::span<pollfd> descriptors, const timespec *timeout)
 {
     const int ready = signals_.poll(descriptors, timeout);
     if (ready < 0 && errno != EINTR)
-        fail_show(std::string("le terminal ne répond plus: ") + std::strerror(errno));
+        pc::fail_show(std::string("le terminal ne répond plus: ") + std::strerror(errno));
     if (stop_requested != 0) {
         stop_requested = 0;
         session_->give_back();
-        stop_job(SIGTSTP);
+        posix::stop_job(SIGTSTP);
         continued = 1;
     }
     if (continued != 0) {
@@ -128,28 +147,28 @@ bool Presenter::in_the_foreground()
         // terminal, stopped again until it is the foreground job, or asked
         // to end meanwhile.
         session_->give_back();
-        if (end_requested())
+        if (posix::end_requested())
             return false;
-        if (stop_job(SIGTTOU)) {
+        if (posix::stop_job(SIGTTOU)) {
             unstopped = 0;
             continue;
         }
         // Nothing stopped the show: a job that no shell looks after any
         // more, or a SIGCONT that came first. A while tells them apart.
         if (++unstopped > most_unstopped)
-            fail_show("le diaporama est en arrière-plan dans son terminal");
+            pc::fail_show("le diaporama est en arrière-plan dans son terminal");
         const timespec pause{0, 50'000'000};
         signals_.poll({}, &pause);
     }
 }
 
-std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
+std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
 {
-    if (end_requested() || gone_)
+    if (posix::end_requested() || gone_)
         return std::nullopt;
     present(false);
     for (;;) {
-        if (end_requested() || gone_)
+        if (posix::end_requested() || gone_)
             return std::nullopt;
         if (!keys.empty())
             return keys.pop();
@@ -167,7 +186,7 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
             if (count < 0) {
                 if (errno == EINTR || errno == EAGAIN)
                     continue;
-                fail_show(std::string("le terminal ne répond plus: ") + std::strerror(errno));
+                pc::fail_show(std::string("le terminal ne répond plus: ") + std::strerror(errno));
             }
             decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
         }
@@ -177,7 +196,7 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 bool Presenter::wait_readable(int fd)
 {
     for (;;) {
-        if (end_requested() || gone_)
+        if (posix::end_requested() || gone_)
             return false;
         // The terminal watched too, only for its going: its keys stay
         // for wait_keystroke.
@@ -190,4 +209,4 @@ bool Presenter::wait_readable(int fd)
     }
 }
 
-} // namespace pc::terminal
+} // namespace terminal

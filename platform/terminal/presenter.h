@@ -7,24 +7,22 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc/signal_wait.h"
-#include "platform/presenter.h"
+#include "platform/posix/signal_wait.h"
+#include "platform/pc/presenter.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/session.h"
 
-namespace pc::terminal {
-
-// Standard input and output are both a terminal that can show colours.
-bool can_show_pictures();
+namespace terminal {
 
 class Presenter final : public pc::Presenter {
 public:
-    // Nothing when the terminal's modes cannot be set.
-    static std::unique_ptr<Presenter> open();
+    // The terminal that the show was started from, where it is the show's
+    // to take; nothing with the reason in `error` otherwise.
+    static std::unique_ptr<Presenter> open(std::string &error);
     ~Presenter() override;
 
-    std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
+    std::optional<pc::Keystroke> wait_keystroke(pc::KeyBuffer &keys) override;
     bool wait_readable(int fd) override;
 
 private:
@@ -48,7 +46,7 @@ private:
     // character here) stops the show with the terminal given back, and
     // SIGCONT takes it again, after a stop of either kind (in the
     // foreground only). The ending signals are the PC's.
-    SignalWait signals_;
+    posix::SignalWait signals_;
     std::unique_ptr<Session> session_;
     Drawing drawing_;
     KeyDecoder decoder_;
@@ -56,6 +54,6 @@ private:
     bool gone_ = false;  // hung up under the show
 };
 
-} // namespace pc::terminal
+} // namespace terminal
 
 #endif

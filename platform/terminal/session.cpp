@@ -9,9 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/pc/ending_signals.h"
+#include "platform/posix/ending_signals.h"
 
-namespace pc::terminal {
+namespace terminal {
 
 namespace {
 
@@ -151,10 +151,10 @@ void Session::take() const
 
 void Session::give_back() const { give_terminal_back(); }
 
-bool Session::write(std::string_view bytes, const SignalWait &signals) const
+bool Session::write(std::string_view bytes, const posix::SignalWait &signals) const
 {
     while (!bytes.empty()) {
-        if (end_requested())
+        if (posix::end_requested())
             return false;
         std::array<pollfd, 1> output{{{output_, POLLOUT, 0}}};
         if (signals.poll(output, nullptr) < 0 && errno == EINTR)
@@ -172,4 +172,4 @@ bool Session::write(std::string_view bytes, const SignalWait &signals) const
     return true;
 }
 
-} // namespace pc::terminal
+} // namespace terminal

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/pc/signal_wait.h"
+#include "platform/posix/signal_wait.h"
 
-namespace pc::terminal {
+namespace terminal {
 
 // Signal handlers marked SA_ONSTACK run on a stack of their own in this
 // thread while it lives; the previous one is back after it.
@@ -42,7 +42,7 @@ public:
 
     // Writes all of `bytes` to the terminal, waiting for room in `signals`'
     // wait; false if it is gone, or once the show is asked to end.
-    bool write(std::string_view bytes, const SignalWait &signals) const;
+    bool write(std::string_view bytes, const posix::SignalWait &signals) const;
 
     // The terminal as it was found (main screen, cursor, settings), and
     // taken again (raw, alternate screen, cursor hidden, cleared).
@@ -61,10 +61,10 @@ private:
     // to the show's own ending: the terminal is given back first, on a
     // stack of its own (the crash may be the stack's overflow).
     HandlerStack handler_stack_;
-    SignalHandlers fatal_handlers_;
-    SignalHandlers real_time_handlers_;
+    posix::SignalHandlers fatal_handlers_;
+    posix::SignalHandlers real_time_handlers_;
 };
 
-} // namespace pc::terminal
+} // namespace terminal
 
 #endif

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/pc/ending_signals.h"
-#include "platform/pc/environment.h"
-#include "platform/pc/signal_wait.h"
-#include "platform/pc/video_mode.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/environment.h"
+#include "platform/posix/signal_wait.h"
+#include "platform/pc/show_end.h"
 #include "platform/wayland/display_wait.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 namespace {
 
@@ -121,7 +121,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
 {
     wl_log_set_handler_client(on_library_message);
     // A socket handed over (WAYLAND_SOCKET) is used as it is.
-    if (!environment_set("WAYLAND_SOCKET")) {
+    if (!posix::environment_set("WAYLAND_SOCKET")) {
         const char *name = std::getenv("WAYLAND_DISPLAY");
         if (name == nullptr || *name == '\0') {
             error = "pas de compositeur Wayland (WAYLAND_DISPLAY)";
@@ -129,7 +129,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
         }
         // A socket's name is looked up in XDG_RUNTIME_DIR: without it,
         // libwayland would say so on standard error itself.
-        if (name[0] != '/' && !environment_set("XDG_RUNTIME_DIR")) {
+        if (name[0] != '/' && !posix::environment_set("XDG_RUNTIME_DIR")) {
             error = "pas de compositeur Wayland: XDG_RUNTIME_DIR manque pour trouver WAYLAND_DISPLAY";
             return nullptr;
         }
@@ -146,7 +146,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
     // The first round trip gives the globals, the second what they tell
     // when bound (the outputs' scales, the seat's keyboard), both within
     // the time a compositor has to answer.
-    const SignalWait signals{};
+    const posix::SignalWait signals{};
     const Deadline deadline = std::chrono::steady_clock::now() + answer_time;
     for (int trips = 0; trips < 2;) {
         switch (round_trip(display, signals, deadline)) {
@@ -154,8 +154,8 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
             ++trips;
             continue;
         case RoundTrip::interrupted:
-            if (end_requested())
-                end_show();
+            if (posix::end_requested())
+                pc::end_show();
             continue; // another signal: the same round trip again
         case RoundTrip::lost:
             error = with_library_message("le compositeur Wayland à WAYLAND_DISPLAY a rompu la connexion");
@@ -238,4 +238,4 @@ void Connection::describe(Output &output)
     zxdg_output_v1_add_listener(output.xdg_output.get(), &xdg_output_listener, &output);
 }
 
-} // namespace pc::wayland
+} // namespace wayland

@@ -14,7 +14,7 @@
 #include "platform/wayland/proxy.h"
 #include "platform/wayland/seat.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 // How long a compositor has to answer a round trip: one that takes longer
 // is taken for one that does not answer (frozen, or not a compositor).
@@ -85,6 +85,6 @@ private:
     std::unique_ptr<Seat> seat_;
 };
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "platform/wayland/proxy.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr wl_callback_listener sync_listener{on_sync_done};
 
 } // namespace
 
-DisplayWait wait_for_display(wl_display *display, const SignalWait &signals, int fd,
+DisplayWait wait_for_display(wl_display *display, const posix::SignalWait &signals, int fd,
                              const timespec *timeout)
 {
     DisplayWait result;
@@ -57,7 +57,7 @@ DisplayWait wait_for_display(wl_display *display, const SignalWait &signals, int
     return result;
 }
 
-RoundTrip round_trip(wl_display *display, const SignalWait &signals, Deadline deadline)
+RoundTrip round_trip(wl_display *display, const posix::SignalWait &signals, Deadline deadline)
 {
     bool done = false;
     const Proxy<wl_callback> callback(wl_display_sync(display));
@@ -78,4 +78,4 @@ RoundTrip round_trip(wl_display *display, const SignalWait &signals, Deadline de
     return RoundTrip::done;
 }
 
-} // namespace pc::wayland
+} // namespace wayland

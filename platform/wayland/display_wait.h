@@ -10,20 +10,20 @@
 #include <ctime>
 #include <wayland-client.h>
 
-#include "platform/pc/signal_wait.h"
+#include "platform/posix/signal_wait.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 struct DisplayWait {
     bool lost = false;        // the connection failed: wl_display_get_error tells
-    bool interrupted = false; // a signal came (pc::end_requested() tells if it asks to end)
+    bool interrupted = false; // a signal came (posix::end_requested() tells if it asks to end)
     bool readable = false;    // the other descriptor can be read
 };
 
 // Dispatches the events already read, sends what is queued, then waits
 // until the compositor says something, `fd` (if not negative) can be read,
 // a signal comes or `timeout` (if any) passes, and dispatches what came.
-DisplayWait wait_for_display(wl_display *display, const SignalWait &signals, int fd,
+DisplayWait wait_for_display(wl_display *display, const posix::SignalWait &signals, int fd,
                              const timespec *timeout);
 
 enum class RoundTrip {
@@ -36,8 +36,8 @@ enum class RoundTrip {
 using Deadline = std::chrono::steady_clock::time_point;
 
 // What wl_display_roundtrip does, within `deadline`.
-RoundTrip round_trip(wl_display *display, const SignalWait &signals, Deadline deadline);
+RoundTrip round_trip(wl_display *display, const posix::SignalWait &signals, Deadline deadline);
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

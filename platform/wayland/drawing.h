@@ -9,12 +9,12 @@
 
 #include "platform/pc/frame.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 // `pixels` holds `height` rows of `width` pixels, 0xFFRRGGBB (shared
 // memory's XRGB8888, with the unused byte set).
-void draw_screen(const Frame &frame, std::span<uint32_t> pixels, int width, int height);
+void draw_screen(const pc::Frame &frame, std::span<uint32_t> pixels, int width, int height);
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace pc::wayland {
+namespace wayland {
 
 namespace {
 
@@ -61,10 +61,10 @@ Keys::~Keys() = default;
 
 void Keys::listen(wl_keyboard *keyboard) { wl_keyboard_add_listener(keyboard, &keyboard_listener, this); }
 
-void Keys::deliver_to(KeyBuffer &buffer)
+void Keys::deliver_to(pc::KeyBuffer &buffer)
 {
     buffer_ = &buffer;
-    while (const std::optional<Keystroke> keystroke = early_.pop())
+    while (const std::optional<pc::Keystroke> keystroke = early_.pop())
         buffer.push(*keystroke);
 }
 
@@ -172,4 +172,4 @@ void Keys::repeat_until(Clock::time_point now)
     next_repeat_ = std::max(next_repeat_ + interval, now + interval / 2);
 }
 
-} // namespace pc::wayland
+} // namespace wayland

@@ -17,7 +17,7 @@
 #include "platform/pc/key_buffer.h"
 #include "platform/xkb/keyboard.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 class Keys {
 public:
@@ -33,7 +33,7 @@ public:
     void forget();
 
     // Where the keystrokes go from now on, those typed until then first.
-    void deliver_to(KeyBuffer &buffer);
+    void deliver_to(pc::KeyBuffer &buffer);
 
     // Alt+Enter was pressed since the last call.
     bool take_full_screen_request() { return std::exchange(full_screen_requested_, false); }
@@ -61,10 +61,10 @@ private:
     std::optional<std::string> pending_keymap_;
     // The compositor's last modifiers: depressed, latched, locked, group.
     std::tuple<uint32_t, uint32_t, uint32_t, uint32_t> modifiers_{};
-    [[nodiscard]] KeyBuffer &target() { return buffer_ != nullptr ? *buffer_ : early_; }
+    [[nodiscard]] pc::KeyBuffer &target() { return buffer_ != nullptr ? *buffer_ : early_; }
 
-    KeyBuffer *buffer_ = nullptr;
-    KeyBuffer early_; // keystrokes before there was a buffer to deliver to
+    pc::KeyBuffer *buffer_ = nullptr;
+    pc::KeyBuffer early_; // keystrokes before there was a buffer to deliver to
     bool full_screen_requested_ = false;
     // Keys per second (0: no repeat) and the wait before the first repeat,
     // as the compositor gives them; until it does, the usual compositors'
@@ -75,6 +75,6 @@ private:
     Clock::time_point next_repeat_;
 };
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/pc/ending_signals.h"
-#include "platform/pc/video_mode.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/pc/show_end.h"
 #include "platform/wayland/display_wait.h"
 #include "platform/wayland/seat.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 namespace {
 
@@ -51,7 +51,7 @@ Presenter::~Presenter()
     round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_time);
 }
 
-std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
+std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
 {
     // The screen as it is now; before the compositor has said the window's
     // size, as soon as it does.
@@ -85,7 +85,7 @@ bool Presenter::wait_readable(int fd)
     }
 }
 
-bool Presenter::ended() const { return pc::end_requested() || window_->closed(); }
+bool Presenter::ended() const { return posix::end_requested() || window_->closed(); }
 
 bool Presenter::wait_for_events(int fd)
 {
@@ -119,8 +119,8 @@ bool Presenter::wait_for_events(int fd)
 void Presenter::connection_lost()
 {
     const int error = wl_display_get_error(connection_->display());
-    fail_show(with_library_message(std::string("connexion au compositeur Wayland perdue (") +
+    pc::fail_show(with_library_message(std::string("connexion au compositeur Wayland perdue (") +
                                    std::strerror(error != 0 ? error : EPIPE) + ")"));
 }
 
-} // namespace pc::wayland
+} // namespace wayland

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc/signal_wait.h"
-#include "platform/presenter.h"
+#include "platform/posix/signal_wait.h"
+#include "platform/pc/presenter.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/window.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 class Presenter final : public pc::Presenter {
 public:
@@ -20,7 +20,7 @@ public:
     static std::unique_ptr<Presenter> open(std::string &error);
     ~Presenter() override;
 
-    std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
+    std::optional<pc::Keystroke> wait_keystroke(pc::KeyBuffer &keys) override;
 
     // While a picture file is opened or read: waits until `fd` can be read
     // (or its writer went), the window answering the compositor as it
@@ -39,13 +39,13 @@ private:
     [[nodiscard]] bool ended() const;
     [[noreturn]] void connection_lost();
 
-    // The show's ending signals are the PC's (pc::end_requested): they end
+    // The show's ending signals are the PC's (posix::end_requested): they end
     // the show as closing the window does.
-    SignalWait signals_{};
+    posix::SignalWait signals_{};
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Window> window_;
 };
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

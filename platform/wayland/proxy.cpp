@@ -1,6 +1,6 @@
 #include "platform/wayland/proxy.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 void destroy(wl_display *object) { wl_display_disconnect(object); }
 void destroy(wl_registry *object) { wl_registry_destroy(object); }
@@ -26,4 +26,4 @@ void destroy(zxdg_toplevel_decoration_v1 *object) { zxdg_toplevel_decoration_v1_
 void destroy(zxdg_output_manager_v1 *object) { zxdg_output_manager_v1_destroy(object); }
 void destroy(zxdg_output_v1 *object) { zxdg_output_v1_destroy(object); }
 
-} // namespace pc::wayland
+} // namespace wayland

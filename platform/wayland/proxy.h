@@ -15,7 +15,7 @@
 #include "xdg-output-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 // The request that ends each kind of object. The protocols' own functions
 // are static inline, each file's own copy, so they are called from one file
@@ -57,6 +57,6 @@ struct Destroy {
 template <class T>
 using Proxy = std::unique_ptr<T, Destroy>;
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-namespace pc::wayland {
+namespace wayland {
 
 constexpr int64_t rounded(double value) { return static_cast<int64_t>(value + 0.5); }
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

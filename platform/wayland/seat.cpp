@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace pc::wayland {
+namespace wayland {
 
 namespace {
 
@@ -82,4 +82,4 @@ void Seat::set_capabilities(uint32_t capabilities)
     }
 }
 
-} // namespace pc::wayland
+} // namespace wayland

@@ -7,7 +7,7 @@
 #include "platform/wayland/keys.h"
 #include "platform/wayland/proxy.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 class Seat {
 public:
@@ -30,6 +30,6 @@ private:
     Proxy<wl_keyboard> keyboard_;
 };
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace pc::wayland {
+namespace wayland {
 
 namespace {
 
@@ -65,4 +65,4 @@ ShmBuffer::~ShmBuffer()
     munmap(pixels_.data(), pixels_.size_bytes());
 }
 
-} // namespace pc::wayland
+} // namespace wayland

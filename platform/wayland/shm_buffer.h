@@ -10,7 +10,7 @@
 
 #include "platform/wayland/proxy.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 class ShmBuffer {
 public:
@@ -39,6 +39,6 @@ private:
     bool busy_ = false;
 };
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/pc/frame.h"
-#include "platform/pc/video_mode.h"
+#include "platform/pc/show_end.h"
 #include "platform/wayland/drawing.h"
 #include "platform/wayland/rounding.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 namespace {
 
@@ -280,9 +280,9 @@ void Window::present()
     }
     ShmBuffer *buffer = free_buffer(buffer_width, buffer_height);
     if (buffer == nullptr)
-        fail_show("pas de mémoire pour l'image de la fenêtre (" + std::to_string(buffer_width) + " × " +
+        pc::fail_show("pas de mémoire pour l'image de la fenêtre (" + std::to_string(buffer_width) + " × " +
                   std::to_string(buffer_height) + ")");
-    draw_screen(Frame(), buffer->pixels(), buffer_width, buffer_height);
+    draw_screen(pc::Frame(), buffer->pixels(), buffer_width, buffer_height);
     wl_surface_attach(surface_.get(), buffer->buffer(), 0, 0);
     wl_surface_damage_buffer(surface_.get(), 0, 0, buffer_width, buffer_height);
     wl_surface_commit(surface_.get());
@@ -301,4 +301,4 @@ void Window::toggle_full_screen()
     full_screen_ = !full_screen_;
 }
 
-} // namespace pc::wayland
+} // namespace wayland

@@ -16,7 +16,7 @@
 #include "platform/wayland/proxy.h"
 #include "platform/wayland/shm_buffer.h"
 
-namespace pc::wayland {
+namespace wayland {
 
 class Window {
 public:
@@ -96,6 +96,6 @@ private:
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
 };
 
-} // namespace pc::wayland
+} // namespace wayland
 
 #endif

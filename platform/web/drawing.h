@@ -10,15 +10,15 @@
 #include <span>
 
 #include "platform/pc/frame.h"
-#include "platform/sharp_blend.h"
+#include "platform/pc/sharp_blend.h"
 
-namespace pc::web {
+namespace web {
 
 class Drawing {
 public:
     // `frame` scaled onto `width` × `height` display pixels; the screen rows
     // scaled across are kept from one band to the next.
-    Drawing(const Frame &frame, int width, int height) : blend_(width, height), lines_(frame, blend_) {}
+    Drawing(const pc::Frame &frame, int width, int height) : blend_(width, height), lines_(frame, blend_) {}
     Drawing(const Drawing &) = delete;
     Drawing &operator=(const Drawing &) = delete;
 
@@ -28,10 +28,10 @@ public:
     void draw_rows(int first, std::span<uint8_t> rgba);
 
 private:
-    SharpBlend blend_;
-    SharpBlend::Lines lines_; // after blend_, which it holds on to
+    pc::SharpBlend blend_;
+    pc::SharpBlend::Lines lines_; // after blend_, which it holds on to
 };
 
-} // namespace pc::web
+} // namespace web
 
 #endif

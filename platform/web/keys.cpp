@@ -7,25 +7,25 @@
 #include "platform/pc/code_page_437.h"
 #include "platform/pc/key_codes.h"
 
-namespace pc::web {
+namespace web {
 
 namespace {
 
 // The keys that DOS knows by code, by their KeyboardEvent.key names; the
 // keypad's without Num Lock have the same names.
-constexpr auto pc_keys = std::to_array<std::pair<std::string_view, PcKey>>({
-    {"Enter", PcKey::enter},     {"Escape", PcKey::escape},     {"Backspace", PcKey::backspace},
-    {"Tab", PcKey::tab},         {"ArrowUp", PcKey::up},        {"ArrowDown", PcKey::down},
-    {"ArrowLeft", PcKey::left},  {"ArrowRight", PcKey::right},  {"Home", PcKey::home},
-    {"End", PcKey::end},         {"PageUp", PcKey::page_up},    {"PageDown", PcKey::page_down},
-    {"Insert", PcKey::insert},   {"Delete", PcKey::del},        {"F1", PcKey::f1},
-    {"F2", PcKey::f2},           {"F3", PcKey::f3},             {"F4", PcKey::f4},
-    {"F5", PcKey::f5},           {"F6", PcKey::f6},             {"F7", PcKey::f7},
-    {"F8", PcKey::f8},           {"F9", PcKey::f9},             {"F10", PcKey::f10},
-    {"F11", PcKey::f11},         {"F12", PcKey::f12},
+constexpr auto pc_keys = std::to_array<std::pair<std::string_view, pc::PcKey>>({
+    {"Enter", pc::PcKey::enter},     {"Escape", pc::PcKey::escape},     {"Backspace", pc::PcKey::backspace},
+    {"Tab", pc::PcKey::tab},         {"ArrowUp", pc::PcKey::up},        {"ArrowDown", pc::PcKey::down},
+    {"ArrowLeft", pc::PcKey::left},  {"ArrowRight", pc::PcKey::right},  {"Home", pc::PcKey::home},
+    {"End", pc::PcKey::end},         {"PageUp", pc::PcKey::page_up},    {"PageDown", pc::PcKey::page_down},
+    {"Insert", pc::PcKey::insert},   {"Delete", pc::PcKey::del},        {"F1", pc::PcKey::f1},
+    {"F2", pc::PcKey::f2},           {"F3", pc::PcKey::f3},             {"F4", pc::PcKey::f4},
+    {"F5", pc::PcKey::f5},           {"F6", pc::PcKey::f6},             {"F7", pc::PcKey::f7},
+    {"F8", pc::PcKey::f8},           {"F9", pc::PcKey::f9},             {"F10", pc::PcKey::f10},
+    {"F11", pc::PcKey::f11},         {"F12", pc::PcKey::f12},
 });
 
-std::optional<PcKey> pc_key(std::string_view key)
+std::optional<pc::PcKey> pc_key(std::string_view key)
 {
     for (const auto &[name, pc_key] : pc_keys)
         if (name == key)
@@ -57,10 +57,10 @@ bool is_one_character(std::string_view key)
 
 } // namespace
 
-void Keys::deliver_to(KeyBuffer &buffer)
+void Keys::deliver_to(pc::KeyBuffer &buffer)
 {
     buffer_ = &buffer;
-    while (const std::optional<Keystroke> keystroke = early_.pop())
+    while (const std::optional<pc::Keystroke> keystroke = early_.pop())
         buffer.push(*keystroke);
 }
 
@@ -69,12 +69,12 @@ Press Keys::press(const KeyEvent &event)
     // The system key's chords are the desktop's and the browser's.
     if (event.meta)
         return Press::ignored;
-    const Shifts shifts{event.shift, event.control, event.alt};
-    const std::optional<PcKey> named = pc_key(event.key);
-    if (named == PcKey::enter && event.alt)
+    const pc::Shifts shifts{event.shift, event.control, event.alt};
+    const std::optional<pc::PcKey> named = pc_key(event.key);
+    if (named == pc::PcKey::enter && event.alt)
         return Press::full_screen;
     if (named) {
-        target().push(pc_keystroke(*named, shifts));
+        target().push(pc::pc_keystroke(*named, shifts));
         return Press::keystrokes;
     }
 
@@ -82,7 +82,7 @@ Press Keys::press(const KeyEvent &event)
     if (event.alt && !event.control) {
         // Alt+letter is the key, wherever the layout puts its letter.
         const std::optional<char> us = us_character(event.code);
-        const std::optional<Keystroke> keystroke = us ? alt_keystroke(*us) : std::nullopt;
+        const std::optional<pc::Keystroke> keystroke = us ? pc::alt_keystroke(*us) : std::nullopt;
         if (!keystroke)
             return Press::ignored;
         target().push(*keystroke);
@@ -94,13 +94,13 @@ Press Keys::press(const KeyEvent &event)
         // Ctrl+letter by the layout's letter: 1 to 26.
         const char letter = event.key[0];
         if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) {
-            target().push(character_key(static_cast<uint8_t>((letter | 0x20) - 'a' + 1)));
+            target().push(pc::character_key(static_cast<uint8_t>((letter | 0x20) - 'a' + 1)));
             return Press::keystrokes;
         }
     }
-    for (const uint8_t character : cp437_from_utf8(event.key))
-        target().push(character_key(character));
+    for (const uint8_t character : pc::cp437_from_utf8(event.key))
+        target().push(pc::character_key(character));
     return Press::keystrokes;
 }
 
-} // namespace pc::web
+} // namespace web

@@ -11,7 +11,7 @@
 
 #include "platform/pc/key_buffer.h"
 
-namespace pc::web {
+namespace web {
 
 struct KeyEvent {
     std::string_view key;
@@ -28,17 +28,17 @@ enum class Press { ignored, keystrokes, full_screen };
 class Keys {
 public:
     // Where the keystrokes go from now on, those typed until then first.
-    void deliver_to(KeyBuffer &buffer);
+    void deliver_to(pc::KeyBuffer &buffer);
 
     Press press(const KeyEvent &event);
 
 private:
-    [[nodiscard]] KeyBuffer &target() { return buffer_ != nullptr ? *buffer_ : early_; }
+    [[nodiscard]] pc::KeyBuffer &target() { return buffer_ != nullptr ? *buffer_ : early_; }
 
-    KeyBuffer *buffer_ = nullptr;
-    KeyBuffer early_; // keystrokes before there was a buffer to deliver to
+    pc::KeyBuffer *buffer_ = nullptr;
+    pc::KeyBuffer early_; // keystrokes before there was a buffer to deliver to
 };
 
-} // namespace pc::web
+} // namespace web
 
 #endif

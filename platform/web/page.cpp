@@ -8,7 +8,7 @@
 
 #include "platform/web/presenter.h"
 
-namespace pc::web {
+namespace web {
 
 Page &page()
 {
@@ -94,7 +94,7 @@ void show_text_screen()
 
 void clear_canvas() { js_clear_canvas(page().width, page().height, 0, 0, 0, 0); }
 
-void clear_around(const Area &area)
+void clear_around(const pc::Area &area)
 {
     js_clear_canvas(page().width, page().height, area.x, area.y, area.width, area.height);
 }
@@ -115,21 +115,21 @@ void write_text(std::span<const uint8_t> bytes)
     js_show_text(page().text.text().c_str());
 }
 
-} // namespace pc::web
+} // namespace web
 
-using pc::web::page;
+using web::page;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE char *diaporama_key_names() { return &pc::web::key_names[0][0]; }
+EMSCRIPTEN_KEEPALIVE char *diaporama_key_names() { return &web::key_names[0][0]; }
 
 // A key pressed in the page, its names in diaporama_key_names(); `held` is
 // Shift 1, Ctrl 2, Alt 4, the system key 8. What it did: 0 nothing (the
 // browser's to handle), 1 keystrokes, 2 the full-screen switch.
 EMSCRIPTEN_KEEPALIVE int diaporama_key(int held)
 {
-    using pc::web::key_names;
-    const pc::web::KeyEvent event{pc::web::name(key_names[0]), pc::web::name(key_names[1]), (held & 1) != 0,
+    using web::key_names;
+    const web::KeyEvent event{web::name(key_names[0]), web::name(key_names[1]), (held & 1) != 0,
                                   (held & 2) != 0, (held & 4) != 0, (held & 8) != 0};
     return static_cast<int>(page().keys.press(event));
 }
@@ -142,7 +142,7 @@ EMSCRIPTEN_KEEPALIVE void diaporama_resize(int width, int height)
     page().width = width;
     page().height = height;
     if (page().text_shown)
-        pc::web::place_text();
+        web::place_text();
     if (page().presenter != nullptr)
         page().presenter->draw();
 }

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 #include "platform/web/keys.h"
 #include "platform/web/text_cells.h"
 
-namespace pc::web {
+namespace web {
 
 class Presenter;
 
@@ -27,7 +27,7 @@ struct Page {
     bool text_shown = false;
 
     // The largest 4:3 area of the viewport, where both screens go.
-    [[nodiscard]] Area area() const { return screen_area(width, height); }
+    [[nodiscard]] pc::Area area() const { return pc::screen_area(width, height); }
 };
 
 Page &page();
@@ -41,7 +41,7 @@ void place_text();
 void clear_canvas();
 // The canvas as large as the page, black around `area` (which the caller
 // draws over whole).
-void clear_around(const Area &area);
+void clear_around(const pc::Area &area);
 // `rows` rows of `width` RGBA pixels into the canvas, the first at (x, y).
 void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y);
 // Until the page's script wakes the program: a key was typed.
@@ -52,6 +52,6 @@ void write_text(std::span<const uint8_t> bytes);
 // is shown, are in the program's folder (or known to be missing).
 void wait_for_files();
 
-} // namespace pc::web
+} // namespace web
 
 #endif

@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <emscripten.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <wasi/api.h>
+
+#include <dos.h>
 
 #include "platform/web/page.h"
 
@@ -192,10 +195,15 @@ __wasi_errno_t __wasi_fd_write(__wasi_fd_t fd, const __wasi_ciovec_t *iovs, size
     if (fd != 1 && fd != 2)
         return __WASI_ERRNO_BADF;
     for (size_t i = 0; i < iovs_len; ++i) {
-        pc::web::write_text({iovs[i].buf, iovs[i].buf_len});
+        web::write_text({iovs[i].buf, iovs[i].buf_len});
         *nwritten += static_cast<__wasi_size_t>(iovs[i].buf_len);
     }
     return 0;
 }
 
 } // extern "C"
+
+// DOS's way of opening a file: the open above finds the page's files by
+// their names in any letter case, and a page has no folders, so the C
+// library's own opening is DOS's.
+FILE *dos_fopen(const char *name, const char *mode) { return std::fopen(name, mode); }

@@ -8,7 +8,7 @@
 #include "platform/web/drawing.h"
 #include "platform/web/page.h"
 
-namespace pc::web {
+namespace web {
 
 namespace {
 
@@ -34,13 +34,13 @@ Presenter::~Presenter()
 
 void Presenter::draw() const
 {
-    const Area area = page().area();
+    const pc::Area area = page().area();
     if (area.width <= 0 || area.height <= 0) {
         clear_canvas();
         return;
     }
     clear_around(area);
-    const Frame frame;
+    const pc::Frame frame;
     Drawing drawing(frame, area.width, area.height);
     const std::size_t row_bytes = static_cast<std::size_t>(area.width) * 4;
     const int band_rows = static_cast<int>(std::max<std::size_t>(1, band_bytes / row_bytes));
@@ -52,7 +52,7 @@ void Presenter::draw() const
     }
 }
 
-std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
+std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
 {
     draw();
     wait_for_files();
@@ -64,11 +64,7 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
 
 bool Presenter::wait_readable(int /*fd*/) { return true; }
 
-} // namespace pc::web
-
-namespace pc {
+} // namespace web
 
 // In a web page there is one way of showing the screen: the page.
-std::unique_ptr<Presenter> open_presenter() { return std::make_unique<web::Presenter>(); }
-
-} // namespace pc
+std::unique_ptr<pc::Presenter> pc::open_presenter() { return std::make_unique<web::Presenter>(); }

@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "platform/presenter.h"
+#include "platform/pc/presenter.h"
 
-namespace pc::web {
+namespace web {
 
 class Presenter final : public pc::Presenter {
 public:
@@ -20,7 +20,7 @@ public:
     Presenter(const Presenter &) = delete;
     Presenter &operator=(const Presenter &) = delete;
 
-    std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
+    std::optional<pc::Keystroke> wait_keystroke(pc::KeyBuffer &keys) override;
     // The pictures are in the page's memory before the show starts: there
     // is never anything to wait for.
     bool wait_readable(int fd) override;
@@ -30,6 +30,6 @@ public:
     [[gnu::noinline]] void draw() const;
 };
 
-} // namespace pc::web
+} // namespace web
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "platform/pc/code_page_437.h"
 
-namespace pc::web {
+namespace web {
 
 namespace {
 
@@ -66,11 +66,11 @@ std::string TextCells::text() const
         while (last != first && *(last - 1) == blank)
             --last;
         for (auto cell = first; cell != last; ++cell)
-            append_utf8(text, cp437_glyph(*cell));
+            pc::append_utf8(text, pc::cp437_glyph(*cell));
         if (row < rows - 1)
             text.push_back('\n');
     }
     return text;
 }
 
-} // namespace pc::web
+} // namespace web

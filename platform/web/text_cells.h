@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc::web {
+namespace web {
 
 class TextCells {
 public:
@@ -38,6 +38,6 @@ private:
     int row_ = 0;
 };
 
-} // namespace pc::web
+} // namespace web
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace pc::x11 {
+namespace x11 {
 
 namespace {
 
@@ -37,4 +37,4 @@ BrokenPipe::~BrokenPipe()
         sigaction(SIGPIPE, &previous_, nullptr);
 }
 
-} // namespace pc::x11
+} // namespace x11

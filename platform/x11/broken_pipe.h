@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-namespace pc::x11 {
+namespace x11 {
 
 class BrokenPipe {
 public:
@@ -23,6 +23,6 @@ private:
     bool installed_ = false;
 };
 
-} // namespace pc::x11
+} // namespace x11
 
 #endif

@@ -7,13 +7,13 @@
 #include <poll.h>
 #include <xcb/xcbext.h>
 
-#include "platform/pc/ending_signals.h"
-#include "platform/pc/environment.h"
-#include "platform/pc/signal_wait.h"
-#include "platform/pc/video_mode.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/environment.h"
+#include "platform/posix/signal_wait.h"
+#include "platform/pc/show_end.h"
 #include "platform/x11/handshake.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 namespace {
 
@@ -45,7 +45,7 @@ timespec time_until(std::chrono::steady_clock::time_point deadline)
 
 std::unique_ptr<Connection> Connection::open(std::string &error)
 {
-    if (!environment_set("DISPLAY")) {
+    if (!posix::environment_set("DISPLAY")) {
         error = "pas d'affichage graphique (DISPLAY n'est pas défini)";
         return nullptr;
     }
@@ -111,7 +111,7 @@ void *Connection::wait_for_reply(unsigned int sequence, const std::chrono::stead
     // xcb_wait_for_reply would block with the ending signals held: the
     // reply is polled for instead, between waits in the PC's own.
     xcb_flush(connection_);
-    const SignalWait signals{};
+    const posix::SignalWait signals{};
     for (;;) {
         void *reply = nullptr;
         xcb_generic_error_t *error = nullptr;
@@ -126,9 +126,9 @@ void *Connection::wait_for_reply(unsigned int sequence, const std::chrono::stead
         const int ready = signals.poll(descriptor, deadline != nullptr ? &timeout : nullptr);
         if (ready == 0 || (ready < 0 && errno != EINTR))
             return nullptr;
-        if (deadline == nullptr && end_requested())
-            end_show();
+        if (deadline == nullptr && posix::end_requested())
+            pc::end_show();
     }
 }
 
-} // namespace pc::x11
+} // namespace x11

@@ -12,7 +12,7 @@
 #include <string>
 #include <xcb/xcb.h>
 
-namespace pc::x11 {
+namespace x11 {
 
 struct Atoms {
     xcb_atom_t wm_protocols, wm_delete_window, wm_state, net_wm_state, net_wm_state_fullscreen,
@@ -71,6 +71,6 @@ private:
     Atoms atoms_{};
 };
 
-} // namespace pc::x11
+} // namespace x11
 
 #endif

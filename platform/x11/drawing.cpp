@@ -8,7 +8,7 @@
 #include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 namespace {
 
@@ -113,10 +113,10 @@ Drawing::Drawing(const Connection &connection, xcb_window_t window, xcb_render_p
     : connection_(connection), format_(format), pixels_(pixels),
       gc_(xcb_generate_id(connection.get())), screen_pixmap_(xcb_generate_id(connection.get())),
       screen_picture_(xcb_generate_id(connection.get())), window_picture_(xcb_generate_id(connection.get())),
-      band_(static_cast<std::size_t>(screen_width * band_rows))
+      band_(static_cast<std::size_t>(pc::screen_width * band_rows))
 {
     xcb_connection_t *c = connection.get();
-    xcb_create_pixmap(c, 24, screen_pixmap_, window, screen_width, screen_height);
+    xcb_create_pixmap(c, 24, screen_pixmap_, window, pc::screen_width, pc::screen_height);
     xcb_create_gc(c, gc_, screen_pixmap_, 0, nullptr);
     xcb_render_create_picture(c, screen_picture_, screen_pixmap_, format_, 0, nullptr);
     xcb_render_create_picture(c, window_picture_, window, format_, 0, nullptr);
@@ -138,7 +138,7 @@ Drawing::~Drawing()
 void Drawing::draw(int window_width, int window_height)
 {
     upload();
-    const Area area = screen_area(window_width, window_height);
+    const pc::Area area = pc::screen_area(window_width, window_height);
     if (area.width > 0 && area.height > 0)
         scale_into(area);
     fill_around(area, window_width, window_height);
@@ -146,24 +146,24 @@ void Drawing::draw(int window_width, int window_height)
 
 void Drawing::upload()
 {
-    const Frame frame;
-    std::array<uint32_t, Dac::register_count> pixels{};
+    const pc::Frame frame;
+    std::array<uint32_t, pc::Dac::register_count> pixels{};
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const Rgb colour = frame.colours()[i];
+        const pc::Rgb colour = frame.colours()[i];
         pixels[i] = pixels_.pixel(colour.r, colour.g, colour.b);
     }
     // A band of rows at a time: each band is sent before the next is
     // converted, so that the show never holds the whole screen twice.
-    constexpr auto row_bytes = std::size_t{screen_width} * sizeof(uint32_t);
+    constexpr auto row_bytes = std::size_t{pc::screen_width} * sizeof(uint32_t);
     const std::size_t request_bytes = std::size_t{xcb_get_setup(connection_.get())->maximum_request_length} * 4;
     const int band = std::clamp(static_cast<int>((request_bytes - 32) / row_bytes), 1, band_rows);
-    for (int row = 0; row < screen_height; row += band) {
-        const int rows = std::min(band, screen_height - row);
-        const std::size_t first = static_cast<std::size_t>(row) * screen_width;
-        const std::size_t count = static_cast<std::size_t>(rows) * screen_width;
+    for (int row = 0; row < pc::screen_height; row += band) {
+        const int rows = std::min(band, pc::screen_height - row);
+        const std::size_t first = static_cast<std::size_t>(row) * pc::screen_width;
+        const std::size_t count = static_cast<std::size_t>(rows) * pc::screen_width;
         for (std::size_t i = 0; i < count; ++i)
-            band_[i] = pixels[display_memory[first + i]];
-        xcb_put_image(connection_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen_pixmap_, gc_, screen_width,
+            band_[i] = pixels[pc::display_memory[first + i]];
+        xcb_put_image(connection_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen_pixmap_, gc_, pc::screen_width,
                       static_cast<uint16_t>(rows), 0, static_cast<int16_t>(row), 0, 24,
                       static_cast<uint32_t>(count * sizeof(uint32_t)), reinterpret_cast<const uint8_t *>(band_.data()));
     }
@@ -191,11 +191,11 @@ void Drawing::make_intermediate(int width, int height)
     intermediate_height_ = height;
 }
 
-void Drawing::scale_into(const Area &area)
+void Drawing::scale_into(const pc::Area &area)
 {
     xcb_connection_t *c = connection_.get();
-    const SharpScale across{screen_width, area.width};
-    const SharpScale down{screen_height, area.height};
+    const pc::SharpScale across{pc::screen_width, area.width};
+    const pc::SharpScale down{pc::screen_height, area.height};
     const auto width = static_cast<uint16_t>(area.width);
     const auto height = static_cast<uint16_t>(area.height);
     set_filter(c, screen_picture_, "nearest");
@@ -240,7 +240,7 @@ void Drawing::scale_into(const Area &area)
     xcb_ungrab_server(c);
 }
 
-void Drawing::fill_around(const Area &area, int window_width, int window_height)
+void Drawing::fill_around(const pc::Area &area, int window_width, int window_height)
 {
     // Left and right of the area, then above and below it.
     const std::array<xcb_rectangle_t, 4> bands{{
@@ -263,4 +263,4 @@ void Drawing::fill_around(const Area &area, int window_width, int window_height)
                                filled.data());
 }
 
-} // namespace pc::x11
+} // namespace x11

@@ -13,10 +13,10 @@
 #include <vector>
 #include <xcb/render.h>
 
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 #include "platform/x11/connection.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 // How the window's visual packs a colour into a 32-bit pixel.
 struct PixelFormat {
@@ -45,8 +45,8 @@ private:
             PixelFormat pixels);
 
     void upload();
-    void scale_into(const Area &area);
-    void fill_around(const Area &area, int window_width, int window_height);
+    void scale_into(const pc::Area &area);
+    void fill_around(const pc::Area &area, int window_width, int window_height);
     void make_intermediate(int width, int height);
 
     const Connection &connection_;
@@ -67,6 +67,6 @@ private:
     std::vector<uint32_t> band_;
 };
 
-} // namespace pc::x11
+} // namespace x11
 
 #endif

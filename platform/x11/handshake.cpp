@@ -10,12 +10,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/pc/ending_signals.h"
-#include "platform/pc/signal_wait.h"
-#include "platform/pc/video_mode.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/signal_wait.h"
+#include "platform/pc/show_end.h"
 #include "platform/x11/connection.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 namespace {
 
@@ -124,7 +124,7 @@ Handshake shake_hands(std::chrono::milliseconds patience)
     // The thread starts with the ending signals held, as they are here:
     // they come to the wait below.
     std::thread connecting(connect, attempt);
-    const SignalWait signals{};
+    const posix::SignalWait signals{};
     const auto deadline = std::chrono::steady_clock::now() + patience;
     std::array<pollfd, 1> descriptor{{{attempt->done, POLLIN, 0}}};
     for (;;) {
@@ -132,7 +132,7 @@ Handshake shake_hands(std::chrono::milliseconds patience)
         const int ready = signals.poll(descriptor, &timeout);
         if (ready > 0)
             break;
-        const bool ending = end_requested();
+        const bool ending = posix::end_requested();
         if (ending || ready == 0 || (ready < 0 && errno != EINTR)) {
             {
                 const std::lock_guard guard(attempt->lock);
@@ -141,7 +141,7 @@ Handshake shake_hands(std::chrono::milliseconds patience)
             connecting.detach();
             errors.release();
             if (ending)
-                end_show();
+                pc::end_show();
             return {Handshake::Outcome::silent, nullptr, 0, {}};
         }
     }
@@ -154,4 +154,4 @@ Handshake shake_hands(std::chrono::milliseconds patience)
     return {Handshake::Outcome::connected, attempt->connection, attempt->screen, {}};
 }
 
-} // namespace pc::x11
+} // namespace x11

@@ -13,7 +13,7 @@
 #include <string>
 #include <xcb/xcb.h>
 
-namespace pc::x11 {
+namespace x11 {
 
 struct Handshake {
     enum class Outcome { connected, failed, silent };
@@ -29,6 +29,6 @@ struct Handshake {
 // An ending signal that comes meanwhile ends the show there, quietly.
 Handshake shake_hands(std::chrono::milliseconds patience);
 
-} // namespace pc::x11
+} // namespace x11
 
 #endif

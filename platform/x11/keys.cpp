@@ -6,7 +6,7 @@
 #undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 
-namespace pc::x11 {
+namespace x11 {
 
 namespace {
 
@@ -64,7 +64,7 @@ Keys::Keys(const Connection &connection, xkb::Context context, std::unique_ptr<x
 {
 }
 
-xkb::Press Keys::press(xcb_keycode_t key, uint16_t state, KeyBuffer &keys)
+xkb::Press Keys::press(xcb_keycode_t key, uint16_t state, pc::KeyBuffer &keys)
 {
     // The press's own state rather than the last XKB state notice: a press
     // that waited in the connection while the keymap was read (Alt+Enter
@@ -111,4 +111,4 @@ void Keys::handle_xkb_event(const xcb_generic_event_t &event)
     }
 }
 
-} // namespace pc::x11
+} // namespace x11

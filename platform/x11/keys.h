@@ -12,7 +12,7 @@
 #include "platform/x11/connection.h"
 #include "platform/xkb/keyboard.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 class Keys {
 public:
@@ -22,7 +22,7 @@ public:
     // A key press, in the modifiers' state that the server gives with it
     // (`state`, as in a core KeyPress event); the server repeats a key held
     // down as more presses.
-    xkb::Press press(xcb_keycode_t key, uint16_t state, KeyBuffer &keys);
+    xkb::Press press(xcb_keycode_t key, uint16_t state, pc::KeyBuffer &keys);
     // An event of the XKB extension (the caller knows it by its type):
     // the modifiers changed, or the keymap did.
     [[nodiscard]] bool is_xkb_event(uint8_t response_type) const { return response_type == first_event_; }
@@ -39,6 +39,6 @@ private:
     uint8_t first_event_;
 };
 
-} // namespace pc::x11
+} // namespace x11
 
 #endif

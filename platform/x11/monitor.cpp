@@ -2,7 +2,7 @@
 
 #include <xcb/randr.h>
 
-namespace pc::x11 {
+namespace x11 {
 
 bool has_monitors(const Connection &connection)
 {
@@ -14,10 +14,10 @@ bool has_monitors(const Connection &connection)
     return version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
-Area monitor_at(const Connection &connection, bool monitors, int x, int y)
+pc::Area monitor_at(const Connection &connection, bool monitors, int x, int y)
 {
     const xcb_screen_t &screen = connection.screen();
-    Area found{0, 0, screen.width_in_pixels, screen.height_in_pixels};
+    pc::Area found{0, 0, screen.width_in_pixels, screen.height_in_pixels};
     if (!monitors)
         return found;
     const auto reply =
@@ -28,7 +28,7 @@ Area monitor_at(const Connection &connection, bool monitors, int x, int y)
     for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get());
          it.rem > 0; xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t &monitor = *it.data;
-        const Area area{monitor.x, monitor.y, monitor.width, monitor.height};
+        const pc::Area area{monitor.x, monitor.y, monitor.width, monitor.height};
         const bool holds = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
         if (first || holds)
             found = area;
@@ -39,7 +39,7 @@ Area monitor_at(const Connection &connection, bool monitors, int x, int y)
     return found;
 }
 
-Area monitor_under_pointer(const Connection &connection, bool monitors)
+pc::Area monitor_under_pointer(const Connection &connection, bool monitors)
 {
     const auto pointer =
         connection.reply<xcb_query_pointer_reply_t>(xcb_query_pointer(connection.get(), connection.screen().root));
@@ -48,4 +48,4 @@ Area monitor_under_pointer(const Connection &connection, bool monitors)
     return monitor_at(connection, monitors, x, y);
 }
 
-} // namespace pc::x11
+} // namespace x11

@@ -4,19 +4,19 @@
 #ifndef PLATFORM_X11_MONITOR_H
 #define PLATFORM_X11_MONITOR_H
 
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 #include "platform/x11/connection.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 // Whether the server has RandR 1.5's monitors; asked once, when the window
 // opens, which also lets monitor changes be selected.
 bool has_monitors(const Connection &connection);
 
 // The monitor holding the point (x, y) of the screen, or the first one.
-Area monitor_at(const Connection &connection, bool monitors, int x, int y);
-Area monitor_under_pointer(const Connection &connection, bool monitors);
+pc::Area monitor_at(const Connection &connection, bool monitors, int x, int y);
+pc::Area monitor_under_pointer(const Connection &connection, bool monitors);
 
-} // namespace pc::x11
+} // namespace x11
 
 #endif

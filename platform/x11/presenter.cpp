@@ -12,11 +12,11 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include "platform/pc/ending_signals.h"
-#include "platform/pc/video_mode.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/pc/show_end.h"
 #include "platform/x11/monitor.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 namespace {
 
@@ -73,7 +73,7 @@ void Presenter::draw()
     redraw_ = false;
 }
 
-bool Presenter::read_events(KeyBuffer *keys)
+bool Presenter::read_events(pc::KeyBuffer *keys)
 {
     // Until every request is out and nothing is left to read: writing its
     // requests, and waiting for the replies to the placement check's, xcb
@@ -92,8 +92,8 @@ bool Presenter::read_events(KeyBuffer *keys)
         }
     } while (window_.check_placement());
     if (connection_->lost())
-        fail_show("la connexion au serveur X est perdue");
-    return !end_requested();
+        pc::fail_show("la connexion au serveur X est perdue");
+    return !posix::end_requested();
 }
 
 bool Presenter::sleep(int fd)
@@ -108,7 +108,7 @@ bool Presenter::sleep(int fd)
     return fd >= 0 && descriptors[1].revents != 0;
 }
 
-std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
+std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
 {
     // The screen first, before anything the server has to say is read:
     // what it says can wait a few milliseconds, the picture should not.
@@ -121,7 +121,7 @@ std::optional<Keystroke> Presenter::wait_keystroke(KeyBuffer &keys)
         connection_->sync();
         keys_ = Keys::open(*connection_);
         if (!keys_)
-            fail_show("le clavier du serveur X est illisible");
+            pc::fail_show("le clavier du serveur X est illisible");
     }
     for (const xcb_key_press_event_t &press : std::exchange(early_presses_, {}))
         if (!handle(reinterpret_cast<const xcb_generic_event_t &>(press), &keys))
@@ -153,7 +153,7 @@ bool Presenter::wait_readable(int fd)
     }
 }
 
-bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer *keys)
+bool Presenter::handle(const xcb_generic_event_t &event, pc::KeyBuffer *keys)
 {
     const uint8_t type = event.response_type & 0x7F;
     switch (type) {
@@ -201,4 +201,4 @@ bool Presenter::handle(const xcb_generic_event_t &event, KeyBuffer *keys)
     return true;
 }
 
-} // namespace pc::x11
+} // namespace x11

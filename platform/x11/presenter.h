@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/signal_wait.h"
-#include "platform/presenter.h"
+#include "platform/posix/signal_wait.h"
+#include "platform/pc/presenter.h"
 #include "platform/x11/broken_pipe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/drawing.h"
 #include "platform/x11/keys.h"
 #include "platform/x11/window.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 class Presenter final : public pc::Presenter {
 public:
@@ -25,7 +25,7 @@ public:
     // X display to put it on, or one that refuses it.
     static std::unique_ptr<Presenter> open(std::string &error);
 
-    std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) override;
+    std::optional<pc::Keystroke> wait_keystroke(pc::KeyBuffer &keys) override;
     bool wait_readable(int fd) override;
 
 private:
@@ -33,19 +33,19 @@ private:
 
     // False when the event ends the show. Without `keys`, key presses are
     // kept for the next key wait.
-    bool handle(const xcb_generic_event_t &event, KeyBuffer *keys);
+    bool handle(const xcb_generic_event_t &event, pc::KeyBuffer *keys);
     void draw();
     // What the server had to say, handled, and every request sent; false
     // when it ends the show.
-    bool read_events(KeyBuffer *keys);
+    bool read_events(pc::KeyBuffer *keys);
     // Blocks until the server has something to say, or `fd` (not -1) has
     // something to read, or a signal comes; true when `fd` can be read.
     // Only right after read_events, which leaves nothing to send or read.
     bool sleep(int fd);
 
-    // The show's ending signals are the PC's (pc::end_requested); a
+    // The show's ending signals are the PC's (posix::end_requested); a
     // connection that breaks raises a SIGPIPE that must not end it.
-    SignalWait signals_{};
+    posix::SignalWait signals_{};
     BrokenPipe broken_pipe_;
     // Gone in the reverse order: keys and drawing, the window, then the
     // connection they were made on.
@@ -59,6 +59,6 @@ private:
     bool redraw_ = true;
 };
 
-} // namespace pc::x11
+} // namespace x11
 
 #endif

@@ -1,8 +1,9 @@
-// The X11 room's one entry, which the show's chooser finds by name when it
-// loads this room.
+// The X11 room's one entry, which the chooser finds by name once it has
+// loaded this room's module.
 #include "platform/x11/presenter.h"
+#include "platform/rooms/room_module.h"
 
 extern "C" pc::Presenter *diaporama_open_room(char *error, std::size_t size)
 {
-    return pc::open_room<pc::x11::Presenter>(error, size);
+    return rooms::open_room<x11::Presenter>(error, size);
 }

@@ -9,7 +9,7 @@
 
 #include "platform/x11/monitor.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 namespace {
 
@@ -58,7 +58,7 @@ xcb_cursor_t invisible_cursor(xcb_connection_t *c, xcb_window_t root)
 
 // WM_NORMAL_HINTS with the position and size given by the program, so that
 // a window manager puts the window where it was made: on its monitor.
-void set_size_hints(xcb_connection_t *c, xcb_window_t window, const Area &area)
+void set_size_hints(xcb_connection_t *c, xcb_window_t window, const pc::Area &area)
 {
     constexpr uint32_t us_position = 1, us_size = 2, p_position = 4, p_size = 8;
     std::array<uint32_t, 18> hints{};
@@ -173,7 +173,7 @@ bool Window::covers_monitor() const
     const auto geometry = connection_.reply<xcb_get_geometry_reply_t>(size);
     const auto place = connection_.reply<xcb_translate_coordinates_reply_t>(origin);
     return geometry && place &&
-           Area{place->dst_x, place->dst_y, geometry->width, geometry->height} == monitor_;
+           pc::Area{place->dst_x, place->dst_y, geometry->width, geometry->height} == monitor_;
 }
 
 bool Window::configured(const xcb_configure_notify_event_t &event)
@@ -233,7 +233,7 @@ void Window::change_state(bool add, xcb_atom_t first, xcb_atom_t second)
                    reinterpret_cast<const char *>(&message));
 }
 
-void Window::place(const Area &area)
+void Window::place(const pc::Area &area)
 {
     const std::array<uint32_t, 4> values{static_cast<uint32_t>(area.x), static_cast<uint32_t>(area.y),
                                          static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height)};
@@ -246,7 +246,7 @@ void Window::place(const Area &area)
 void Window::toggle_full_screen()
 {
     full_screen_ = !full_screen_;
-    const Area windowed{monitor_.x + (monitor_.width - windowed_width) / 2,
+    const pc::Area windowed{monitor_.x + (monitor_.width - windowed_width) / 2,
                         monitor_.y + (monitor_.height - windowed_height) / 2, windowed_width, windowed_height};
     if (!window_manager_runs()) {
         place(full_screen_ ? monitor_ : windowed);
@@ -348,7 +348,7 @@ bool Window::property_changed(const xcb_property_notify_event_t &event)
 
 void Window::monitors_changed()
 {
-    const Area monitor = monitor_at(connection_, monitors_, monitor_.x + monitor_.width / 2,
+    const pc::Area monitor = monitor_at(connection_, monitors_, monitor_.x + monitor_.width / 2,
                                     monitor_.y + monitor_.height / 2);
     if (monitor == monitor_)
         return;
@@ -357,4 +357,4 @@ void Window::monitors_changed()
         place(monitor_);
 }
 
-} // namespace pc::x11
+} // namespace x11

@@ -11,10 +11,10 @@
 #include <optional>
 #include <xcb/xcb.h>
 
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 #include "platform/x11/connection.h"
 
-namespace pc::x11 {
+namespace x11 {
 
 class Window {
 public:
@@ -53,7 +53,7 @@ private:
     [[nodiscard]] bool window_manager_runs() const;
     void set_decorated(bool decorated);
     void change_state(bool add, xcb_atom_t first, xcb_atom_t second);
-    void place(const Area &area);
+    void place(const pc::Area &area);
     void map_full_screen();
     [[nodiscard]] bool full_screen_state() const;
     [[nodiscard]] bool covers_monitor() const;
@@ -64,7 +64,7 @@ private:
     const Connection &connection_;
     bool monitors_;
     xcb_window_t id_;
-    Area monitor_;
+    pc::Area monitor_;
     int width_;
     int height_;
     bool full_screen_ = true;
@@ -82,6 +82,6 @@ private:
     std::optional<std::chrono::steady_clock::time_point> placement_check_;
 };
 
-} // namespace pc::x11
+} // namespace x11
 
 #endif

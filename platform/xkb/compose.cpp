@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-namespace pc::xkb {
+namespace xkb {
 
 namespace {
 
@@ -75,4 +75,4 @@ Compose::Result Compose::feed(xkb_context *context, xkb_keysym_t keysym, std::st
     return Result::not_composing;
 }
 
-} // namespace pc::xkb
+} // namespace xkb

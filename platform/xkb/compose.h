@@ -9,7 +9,7 @@
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
-namespace pc::xkb {
+namespace xkb {
 
 class Compose {
 public:
@@ -42,6 +42,6 @@ private:
     bool failed_ = false; // no table for the locale: dead keys stay keys
 };
 
-} // namespace pc::xkb
+} // namespace xkb
 
 #endif

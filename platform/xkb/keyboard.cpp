@@ -8,35 +8,35 @@
 #include "platform/pc/code_page_437.h"
 #include "platform/pc/key_codes.h"
 
-namespace pc::xkb {
+namespace xkb {
 
 namespace {
 
 // The keys that DOS knows by code, by their keysyms; the keypad's without
 // Num Lock among them, which is what xkbcommon gives for them then.
-constexpr auto pc_keys = std::to_array<std::pair<xkb_keysym_t, PcKey>>({
-    {XKB_KEY_Return, PcKey::enter},      {XKB_KEY_KP_Enter, PcKey::enter},
-    {XKB_KEY_Escape, PcKey::escape},     {XKB_KEY_BackSpace, PcKey::backspace},
-    {XKB_KEY_Tab, PcKey::tab},           {XKB_KEY_ISO_Left_Tab, PcKey::tab},
-    {XKB_KEY_Up, PcKey::up},             {XKB_KEY_KP_Up, PcKey::up},
-    {XKB_KEY_Down, PcKey::down},         {XKB_KEY_KP_Down, PcKey::down},
-    {XKB_KEY_Left, PcKey::left},         {XKB_KEY_KP_Left, PcKey::left},
-    {XKB_KEY_Right, PcKey::right},       {XKB_KEY_KP_Right, PcKey::right},
-    {XKB_KEY_Home, PcKey::home},         {XKB_KEY_KP_Home, PcKey::home},
-    {XKB_KEY_End, PcKey::end},           {XKB_KEY_KP_End, PcKey::end},
-    {XKB_KEY_Prior, PcKey::page_up},     {XKB_KEY_KP_Prior, PcKey::page_up},
-    {XKB_KEY_Next, PcKey::page_down},    {XKB_KEY_KP_Next, PcKey::page_down},
-    {XKB_KEY_Insert, PcKey::insert},     {XKB_KEY_KP_Insert, PcKey::insert},
-    {XKB_KEY_Delete, PcKey::del},        {XKB_KEY_KP_Delete, PcKey::del},
-    {XKB_KEY_F1, PcKey::f1},             {XKB_KEY_F2, PcKey::f2},
-    {XKB_KEY_F3, PcKey::f3},             {XKB_KEY_F4, PcKey::f4},
-    {XKB_KEY_F5, PcKey::f5},             {XKB_KEY_F6, PcKey::f6},
-    {XKB_KEY_F7, PcKey::f7},             {XKB_KEY_F8, PcKey::f8},
-    {XKB_KEY_F9, PcKey::f9},             {XKB_KEY_F10, PcKey::f10},
-    {XKB_KEY_F11, PcKey::f11},           {XKB_KEY_F12, PcKey::f12},
+constexpr auto pc_keys = std::to_array<std::pair<xkb_keysym_t, pc::PcKey>>({
+    {XKB_KEY_Return, pc::PcKey::enter},      {XKB_KEY_KP_Enter, pc::PcKey::enter},
+    {XKB_KEY_Escape, pc::PcKey::escape},     {XKB_KEY_BackSpace, pc::PcKey::backspace},
+    {XKB_KEY_Tab, pc::PcKey::tab},           {XKB_KEY_ISO_Left_Tab, pc::PcKey::tab},
+    {XKB_KEY_Up, pc::PcKey::up},             {XKB_KEY_KP_Up, pc::PcKey::up},
+    {XKB_KEY_Down, pc::PcKey::down},         {XKB_KEY_KP_Down, pc::PcKey::down},
+    {XKB_KEY_Left, pc::PcKey::left},         {XKB_KEY_KP_Left, pc::PcKey::left},
+    {XKB_KEY_Right, pc::PcKey::right},       {XKB_KEY_KP_Right, pc::PcKey::right},
+    {XKB_KEY_Home, pc::PcKey::home},         {XKB_KEY_KP_Home, pc::PcKey::home},
+    {XKB_KEY_End, pc::PcKey::end},           {XKB_KEY_KP_End, pc::PcKey::end},
+    {XKB_KEY_Prior, pc::PcKey::page_up},     {XKB_KEY_KP_Prior, pc::PcKey::page_up},
+    {XKB_KEY_Next, pc::PcKey::page_down},    {XKB_KEY_KP_Next, pc::PcKey::page_down},
+    {XKB_KEY_Insert, pc::PcKey::insert},     {XKB_KEY_KP_Insert, pc::PcKey::insert},
+    {XKB_KEY_Delete, pc::PcKey::del},        {XKB_KEY_KP_Delete, pc::PcKey::del},
+    {XKB_KEY_F1, pc::PcKey::f1},             {XKB_KEY_F2, pc::PcKey::f2},
+    {XKB_KEY_F3, pc::PcKey::f3},             {XKB_KEY_F4, pc::PcKey::f4},
+    {XKB_KEY_F5, pc::PcKey::f5},             {XKB_KEY_F6, pc::PcKey::f6},
+    {XKB_KEY_F7, pc::PcKey::f7},             {XKB_KEY_F8, pc::PcKey::f8},
+    {XKB_KEY_F9, pc::PcKey::f9},             {XKB_KEY_F10, pc::PcKey::f10},
+    {XKB_KEY_F11, pc::PcKey::f11},           {XKB_KEY_F12, pc::PcKey::f12},
 });
 
-std::optional<PcKey> pc_key(xkb_keysym_t keysym)
+std::optional<pc::PcKey> pc_key(xkb_keysym_t keysym)
 {
     for (const auto &[symbol, key] : pc_keys)
         if (symbol == keysym)
@@ -72,11 +72,11 @@ std::optional<char> us_character(xkb_keymap *keymap, xkb_keycode_t key)
     return std::nullopt;
 }
 
-bool push_text(std::string_view utf8, KeyBuffer &keys)
+bool push_text(std::string_view utf8, pc::KeyBuffer &keys)
 {
     bool any = false;
-    for (const uint8_t character : cp437_from_utf8(utf8)) {
-        keys.push(character_key(character));
+    for (const uint8_t character : pc::cp437_from_utf8(utf8)) {
+        keys.push(pc::character_key(character));
         any = true;
     }
     return any;
@@ -148,7 +148,7 @@ bool Keyboard::active(const char *modifier) const
     return xkb_state_mod_name_is_active(state_, modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-Press Keyboard::press(xkb_keycode_t key, KeyBuffer &keys)
+Press Keyboard::press(xkb_keycode_t key, pc::KeyBuffer &keys)
 {
     // The key's meaning in the state before it went down, as xkbcommon
     // wants it.
@@ -178,13 +178,13 @@ bool Keyboard::repeats(xkb_keycode_t key) const
     return xkb_keymap_key_repeats(keymap_, key) != 0;
 }
 
-Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, KeyBuffer &keys)
+Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer &keys)
 {
     if (keysym == XKB_KEY_NoSymbol)
         return Press::nothing;
-    const Shifts shifts{active(XKB_MOD_NAME_SHIFT), active(XKB_MOD_NAME_CTRL), active(XKB_MOD_NAME_ALT)};
-    const std::optional<PcKey> named = pc_key(keysym);
-    if (named == PcKey::enter && shifts.alt)
+    const pc::Shifts shifts{active(XKB_MOD_NAME_SHIFT), active(XKB_MOD_NAME_CTRL), active(XKB_MOD_NAME_ALT)};
+    const std::optional<pc::PcKey> named = pc_key(keysym);
+    if (named == pc::PcKey::enter && shifts.alt)
         return Press::full_screen;
 
     // Alt and Ctrl chords are no part of a Compose sequence; a key pressed
@@ -203,13 +203,13 @@ Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, KeyBuffer &ke
     }
 
     if (named) {
-        keys.push(pc_keystroke(*named, shifts));
+        keys.push(pc::pc_keystroke(*named, shifts));
         return Press::keystrokes;
     }
     if (shifts.alt) {
         // Alt+letter is the key, wherever the layout puts its letter.
         const std::optional<char> us = us_character(keymap_, key);
-        const std::optional<Keystroke> keystroke = us ? alt_keystroke(*us) : std::nullopt;
+        const std::optional<pc::Keystroke> keystroke = us ? pc::alt_keystroke(*us) : std::nullopt;
         if (!keystroke)
             return Press::nothing;
         keys.push(*keystroke);
@@ -219,7 +219,7 @@ Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, KeyBuffer &ke
         // Ctrl+letter by the layout's letter: 1 to 26.
         const xkb_keysym_t lower = xkb_keysym_to_lower(keysym);
         if (lower >= XKB_KEY_a && lower <= XKB_KEY_z) {
-            keys.push(character_key(static_cast<uint8_t>(lower - XKB_KEY_a + 1)));
+            keys.push(pc::character_key(static_cast<uint8_t>(lower - XKB_KEY_a + 1)));
             return Press::keystrokes;
         }
     }
@@ -227,4 +227,4 @@ Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, KeyBuffer &ke
     return push_text(key_text(state_, key), keys) ? Press::keystrokes : Press::nothing;
 }
 
-} // namespace pc::xkb
+} // namespace xkb

@@ -15,7 +15,7 @@
 #include "platform/pc/key_buffer.h"
 #include "platform/xkb/compose.h"
 
-namespace pc::xkb {
+namespace xkb {
 
 // An xkbcommon context that says nothing on standard error: where a keymap
 // cannot be had, the show says so itself, in one line.
@@ -50,7 +50,7 @@ public:
 
     // A key went down (or the server repeats it): its keystrokes go into
     // `keys`. Keycodes are xkbcommon's (evdev codes + 8, as X11's are).
-    Press press(xkb_keycode_t key, KeyBuffer &keys);
+    Press press(xkb_keycode_t key, pc::KeyBuffer &keys);
     void release(xkb_keycode_t key);
     void update_modifiers(xkb_mod_mask_t depressed, xkb_mod_mask_t latched, xkb_mod_mask_t locked,
                           xkb_layout_index_t depressed_layout, xkb_layout_index_t latched_layout,
@@ -63,7 +63,7 @@ public:
     [[nodiscard]] bool repeats(xkb_keycode_t key) const;
 
 private:
-    Press keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, KeyBuffer &keys);
+    Press keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer &keys);
     [[nodiscard]] bool active(const char *modifier) const;
 
     xkb_context *context_;
@@ -73,6 +73,6 @@ private:
     Compose compose_;
 };
 
-} // namespace pc::xkb
+} // namespace xkb
 
 #endif

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/conio.h"
-#include "platform/dos.h"
+#include <conio.h>
+#include <dos.h>
+
 #include "platform/pc/display_memory.h"
 #include "platform/pc/video_mode.h"
 #include "tests/unit/scripted_screen.h"

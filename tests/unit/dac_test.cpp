@@ -1,7 +1,8 @@
 // The DAC behind ports 3C8h and 3C9h, reached as the program reaches it.
 #include <gtest/gtest.h>
 
-#include "platform/conio.h"
+#include <conio.h>
+
 #include "platform/pc/dac.h"
 #include "vga/vga.h"
 

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos.h"
+#include <dos.h>
+
 #include "tests/unit/temp_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 
 namespace {
 

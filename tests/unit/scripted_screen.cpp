@@ -2,7 +2,7 @@
 // scripted screen.
 #include "tests/unit/scripted_screen.h"
 
-#include "platform/presenter.h"
+#include "platform/pc/presenter.h"
 
 namespace scripted_screen {
 

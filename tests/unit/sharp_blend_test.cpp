@@ -14,8 +14,8 @@
 #include "platform/pc/dac.h"
 #include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
-#include "platform/screen_geometry.h"
-#include "platform/sharp_blend.h"
+#include "platform/pc/screen_geometry.h"
+#include "platform/pc/sharp_blend.h"
 #include "tests/screen_pattern.h"
 
 namespace {

@@ -21,7 +21,7 @@
 namespace {
 
 using pc::Rgb;
-using pc::terminal::Dithering;
+using terminal::Dithering;
 
 // A colour number as xterm shows it.
 Rgb xterm_colour(int index)
@@ -160,12 +160,12 @@ Error error_of(const char *term, Dithering dithering)
 {
     std::string variable = std::string("TERM=") + term;
     std::array<char *, 2> environment{variable.data(), nullptr};
-    const pc::terminal::Drawing drawing(environment.data(), dithering);
-    const pc::terminal::TerminalSize size{160, 50, 0, 0};
+    const terminal::Drawing drawing(environment.data(), dithering);
+    const terminal::TerminalSize size{160, 50, 0, 0};
     Cells cells(size.columns, size.rows);
     cells.play(drawing.draw(size));
 
-    const pc::Area area = pc::terminal::cell_area(size);
+    const pc::Area area = terminal::cell_area(size);
     const pc::Frame frame;
     const int halves_high = 2 * area.height;
     const auto exact = [&](int column, int half) {

@@ -15,7 +15,7 @@ namespace {
 
 struct AreaCase {
     const char *name;
-    pc::terminal::TerminalSize size;
+    terminal::TerminalSize size;
     pc::Area cells;
 };
 
@@ -25,7 +25,7 @@ class CellArea : public ::testing::TestWithParam<AreaCase> {};
 
 TEST_P(CellArea, IsTheLargest4By3AreaCentred)
 {
-    EXPECT_EQ(pc::terminal::cell_area(GetParam().size), GetParam().cells);
+    EXPECT_EQ(terminal::cell_area(GetParam().size), GetParam().cells);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,23 +53,23 @@ TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
     // 100 × 30 cells of 10 × 20 pixels: half blocks take all 30 rows; a
     // picture of pixels the 29 above the last, 1000 × 580 pixels, whose 4:3
     // part is 773 × 580, 77 cells wide.
-    const pc::terminal::TerminalSize size{100, 30, 1000, 600};
-    EXPECT_EQ(pc::terminal::cell_area(size, pc::terminal::PictureKind::half_blocks), (pc::Area{10, 0, 80, 30}));
-    EXPECT_EQ(pc::terminal::cell_area(size, pc::terminal::PictureKind::kitty), (pc::Area{11, 0, 77, 29}));
-    EXPECT_EQ(pc::terminal::cell_area(size, pc::terminal::PictureKind::sixels), (pc::Area{11, 0, 77, 29}));
+    const terminal::TerminalSize size{100, 30, 1000, 600};
+    EXPECT_EQ(terminal::cell_area(size, terminal::PictureKind::half_blocks), (pc::Area{10, 0, 80, 30}));
+    EXPECT_EQ(terminal::cell_area(size, terminal::PictureKind::kitty), (pc::Area{11, 0, 77, 29}));
+    EXPECT_EQ(terminal::cell_area(size, terminal::PictureKind::sixels), (pc::Area{11, 0, 77, 29}));
     // With rows to spare, centred in the rows above the last: 30 of 39.
-    const pc::terminal::TerminalSize tall{80, 40, 640, 640};
-    EXPECT_EQ(pc::terminal::cell_area(tall, pc::terminal::PictureKind::kitty), (pc::Area{0, 4, 80, 30}));
+    const terminal::TerminalSize tall{80, 40, 640, 640};
+    EXPECT_EQ(terminal::cell_area(tall, terminal::PictureKind::kitty), (pc::Area{0, 4, 80, 30}));
     // A terminal of one row has no row to spare.
-    EXPECT_EQ(pc::terminal::cell_area({4, 1, 40, 20}, pc::terminal::PictureKind::sixels), pc::terminal::cell_area({4, 1, 40, 20}));
+    EXPECT_EQ(terminal::cell_area({4, 1, 40, 20}, terminal::PictureKind::sixels), terminal::cell_area({4, 1, 40, 20}));
 }
 
 struct BoundCase {
     const char *name;
-    pc::terminal::TerminalSize size;
-    pc::terminal::PictureKind kind;
+    terminal::TerminalSize size;
+    terminal::PictureKind kind;
     pc::Area cells;
-    pc::terminal::CellPixels drawn;
+    terminal::CellPixels drawn;
 };
 
 void PrintTo(const BoundCase &c, std::ostream *out) { *out << c.name; }
@@ -81,21 +81,21 @@ class BoundedDrawing : public ::testing::TestWithParam<BoundCase> {};
 TEST_P(BoundedDrawing, StaysWithinTheMost)
 {
     const BoundCase &c = GetParam();
-    const pc::Area area = pc::terminal::cell_area(c.size, c.kind);
+    const pc::Area area = terminal::cell_area(c.size, c.kind);
     EXPECT_EQ(area, c.cells);
-    const pc::terminal::CellPixels drawn = pc::terminal::drawn_cell(c.size, c.kind, area);
+    const terminal::CellPixels drawn = terminal::drawn_cell(c.size, c.kind, area);
     EXPECT_EQ(drawn, c.drawn);
-    if (c.kind == pc::terminal::PictureKind::kitty) {
-        EXPECT_LE(area.width * drawn.width, pc::terminal::most_picture_width);
-        EXPECT_LE(area.height * drawn.height, pc::terminal::most_picture_height);
+    if (c.kind == terminal::PictureKind::kitty) {
+        EXPECT_LE(area.width * drawn.width, terminal::most_picture_width);
+        EXPECT_LE(area.height * drawn.height, terminal::most_picture_height);
     }
-    if (c.kind == pc::terminal::PictureKind::sixels) {
-        EXPECT_LE(area.width * drawn.width, pc::terminal::most_sixel_width);
-        EXPECT_LE(area.height * drawn.height, pc::terminal::most_sixel_height);
+    if (c.kind == terminal::PictureKind::sixels) {
+        EXPECT_LE(area.width * drawn.width, terminal::most_sixel_width);
+        EXPECT_LE(area.height * drawn.height, terminal::most_sixel_height);
     }
 }
 
-using pc::terminal::PictureKind;
+using terminal::PictureKind;
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, BoundedDrawing,
@@ -123,7 +123,7 @@ TEST(BoundedDrawing, SixelsOfCellsLargerThanTheMostAreHalfBlocks)
 {
     std::string term = "TERM=mlterm";
     std::array<char *, 2> environment{term.data(), nullptr};
-    const pc::terminal::Drawing picture(environment.data());
+    const terminal::Drawing picture(environment.data());
     EXPECT_EQ(picture.kind({80, 24, 65535, 65535}), PictureKind::half_blocks);
     EXPECT_EQ(picture.kind({80, 24, 12800, 4800}), PictureKind::sixels);
     EXPECT_EQ(picture.kind({80, 24, 80 * 2881, 24 * 20}), PictureKind::half_blocks);
@@ -131,9 +131,9 @@ TEST(BoundedDrawing, SixelsOfCellsLargerThanTheMostAreHalfBlocks)
 
 TEST(ScreenPixels, NoneForNoSize)
 {
-    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
-        EXPECT_TRUE(pc::terminal::screen_pixels(0, 10, 1, 1, layout).empty());
-        EXPECT_TRUE(pc::terminal::screen_pixels(10, -1, 1, 1, layout).empty());
+    for (const auto layout : {terminal::PixelLayout::rgba, terminal::PixelLayout::rgb}) {
+        EXPECT_TRUE(terminal::screen_pixels(0, 10, 1, 1, layout).empty());
+        EXPECT_TRUE(terminal::screen_pixels(10, -1, 1, 1, layout).empty());
     }
 }
 
@@ -152,11 +152,11 @@ TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
     }
 
     const int columns = 8, rows = 8, block_width = 3, block_height = 2;
-    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
+    for (const auto layout : {terminal::PixelLayout::rgba, terminal::PixelLayout::rgb}) {
         const std::vector<uint8_t> pixels =
-            pc::terminal::screen_pixels(columns, rows, block_width, block_height, layout);
-        const std::size_t row_bytes = pc::terminal::screen_row_bytes(columns * block_width, layout);
-        const std::size_t pixel_bytes = layout == pc::terminal::PixelLayout::rgba ? 4 : 3;
+            terminal::screen_pixels(columns, rows, block_width, block_height, layout);
+        const std::size_t row_bytes = terminal::screen_row_bytes(columns * block_width, layout);
+        const std::size_t pixel_bytes = layout == terminal::PixelLayout::rgba ? 4 : 3;
         ASSERT_EQ(pixels.size(), row_bytes * (rows * block_height));
         for (int py = 0; py < rows * block_height; ++py)
             for (int px = 0; px < columns * block_width; ++px) {
@@ -188,10 +188,10 @@ TEST(ScreenPixels, FinerThanTheScreenEachRowItsOwn)
     }
     const pc::Frame frame;
     const int columns = 7, rows = 450;
-    for (const auto layout : {pc::terminal::PixelLayout::rgba, pc::terminal::PixelLayout::rgb}) {
-        const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(columns, rows, 1, 1, layout);
-        const std::size_t row_bytes = pc::terminal::screen_row_bytes(columns, layout);
-        const std::size_t pixel_bytes = layout == pc::terminal::PixelLayout::rgba ? 4 : 3;
+    for (const auto layout : {terminal::PixelLayout::rgba, terminal::PixelLayout::rgb}) {
+        const std::vector<uint8_t> pixels = terminal::screen_pixels(columns, rows, 1, 1, layout);
+        const std::size_t row_bytes = terminal::screen_row_bytes(columns, layout);
+        const std::size_t pixel_bytes = layout == terminal::PixelLayout::rgba ? 4 : 3;
         ASSERT_EQ(pixels.size(), row_bytes * rows);
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column) {
@@ -212,7 +212,7 @@ TEST(ScreenPixels, RowsInWholeWords)
     const std::array<std::pair<int, std::size_t>, 6> widths{
         {{0, 0}, {1, 4}, {4, 12}, {5, 16}, {770, 2312}, {2370, 7112}}};
     for (const auto &[width, bytes] : widths)
-        EXPECT_EQ(pc::terminal::screen_row_bytes(width, pc::terminal::PixelLayout::rgb), bytes) << width;
+        EXPECT_EQ(terminal::screen_row_bytes(width, terminal::PixelLayout::rgb), bytes) << width;
 
     // The top half in register 1, the bottom in register 2.
     for (int y = 0; y < pc::screen_height; ++y)
@@ -223,7 +223,7 @@ TEST(ScreenPixels, RowsInWholeWords)
         pc::dac.write_data(level);
     const std::vector<uint8_t> top{255, 0, 85}, bottom{40, 170, 255};
 
-    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(5, 2, 1, 1, pc::terminal::PixelLayout::rgb);
+    const std::vector<uint8_t> pixels = terminal::screen_pixels(5, 2, 1, 1, terminal::PixelLayout::rgb);
     ASSERT_EQ(pixels.size(), 32U);
     for (int x = 0; x < 5; ++x) {
         const auto at = pixels.begin() + 3 * x;
@@ -247,7 +247,7 @@ TEST(ScreenPixels, SampleTheCentreOfWhatTheyCover)
     for (int component = 0; component < 3; ++component)
         pc::dac.write_data(63);
 
-    const std::vector<uint8_t> pixels = pc::terminal::screen_pixels(8, 8, 1, 1, pc::terminal::PixelLayout::rgba);
+    const std::vector<uint8_t> pixels = terminal::screen_pixels(8, 8, 1, 1, terminal::PixelLayout::rgba);
     for (std::size_t at = 0; at < pixels.size(); at += 4)
         ASSERT_EQ(pixels[at], 255) << "sample " << at / 4;
 }
@@ -255,8 +255,8 @@ TEST(ScreenPixels, SampleTheCentreOfWhatTheyCover)
 struct TermCase {
     const char *name;
     std::vector<std::string> environment;
-    pc::terminal::PictureKind with_pixel_size;
-    pc::terminal::ColourDepth depth;
+    terminal::PictureKind with_pixel_size;
+    terminal::ColourDepth depth;
 };
 
 void PrintTo(const TermCase &c, std::ostream *out) { *out << c.name; }
@@ -273,22 +273,22 @@ TEST_P(TerminalKinds, ChooseTheBestTheTerminalHas)
         environment.push_back(variable.data());
     environment.push_back(nullptr);
 
-    const pc::terminal::Drawing picture(environment.data());
+    const terminal::Drawing picture(environment.data());
     EXPECT_EQ(picture.kind({100, 30, 1000, 600}), GetParam().with_pixel_size);
-    EXPECT_EQ(picture.kind({100, 30, 0, 0}), pc::terminal::PictureKind::half_blocks);
-    EXPECT_EQ(picture.kind({80, 24, 10, 10}), pc::terminal::PictureKind::half_blocks);
+    EXPECT_EQ(picture.kind({100, 30, 0, 0}), terminal::PictureKind::half_blocks);
+    EXPECT_EQ(picture.kind({80, 24, 10, 10}), terminal::PictureKind::half_blocks);
     EXPECT_EQ(picture.depth(), GetParam().depth);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TerminalKinds,
     ::testing::Values(
-        TermCase{"kitty", {"TERM=xterm-kitty"}, pc::terminal::PictureKind::kitty, pc::terminal::ColourDepth::direct},
-        TermCase{"mlterm_has_sixels", {"TERM=mlterm"}, pc::terminal::PictureKind::sixels, pc::terminal::ColourDepth::indexed_256},
-        TermCase{"tmux_truecolor", {"TERM=tmux-256color", "COLORTERM=truecolor"}, pc::terminal::PictureKind::half_blocks,
-                 pc::terminal::ColourDepth::direct},
-        TermCase{"tmux", {"TERM=tmux-256color"}, pc::terminal::PictureKind::half_blocks, pc::terminal::ColourDepth::indexed_256},
-        TermCase{"linux_console", {"TERM=linux"}, pc::terminal::PictureKind::half_blocks, pc::terminal::ColourDepth::indexed_16}),
+        TermCase{"kitty", {"TERM=xterm-kitty"}, terminal::PictureKind::kitty, terminal::ColourDepth::direct},
+        TermCase{"mlterm_has_sixels", {"TERM=mlterm"}, terminal::PictureKind::sixels, terminal::ColourDepth::indexed_256},
+        TermCase{"tmux_truecolor", {"TERM=tmux-256color", "COLORTERM=truecolor"}, terminal::PictureKind::half_blocks,
+                 terminal::ColourDepth::direct},
+        TermCase{"tmux", {"TERM=tmux-256color"}, terminal::PictureKind::half_blocks, terminal::ColourDepth::indexed_256},
+        TermCase{"linux_console", {"TERM=linux"}, terminal::PictureKind::half_blocks, terminal::ColourDepth::indexed_16}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

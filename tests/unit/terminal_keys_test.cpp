@@ -34,7 +34,7 @@ class TerminalBytes : public ::testing::TestWithParam<BytesCase> {};
 // Whole, as one read brings them, with no wait for more.
 TEST_P(TerminalBytes, GiveTheKeystrokesAtOnce)
 {
-    pc::terminal::KeyDecoder decoder;
+    terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed(GetParam().bytes, keys);
     EXPECT_FALSE(decoder.incomplete());
@@ -44,7 +44,7 @@ TEST_P(TerminalBytes, GiveTheKeystrokesAtOnce)
 // A byte a read, as a slow line may bring them.
 TEST_P(TerminalBytes, GiveTheSameKeystrokesByteByByte)
 {
-    pc::terminal::KeyDecoder decoder;
+    terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     for (const char byte : GetParam().bytes)
         decoder.feed(std::string(1, byte), keys);
@@ -120,7 +120,7 @@ class CutShort : public ::testing::TestWithParam<TimeoutCase> {};
 
 TEST_P(CutShort, WaitsThenTakesTheKeysOneByOne)
 {
-    pc::terminal::KeyDecoder decoder;
+    terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed(GetParam().bytes, keys);
     EXPECT_TRUE(decoder.incomplete());
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
 {
-    pc::terminal::KeyDecoder decoder;
+    terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed("\033", keys);
     decoder.timeout(keys);
@@ -159,7 +159,7 @@ TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
 // A string longer than any reply is skipped as it comes, whole.
 TEST(TerminalKeys, LongStringsAreSkippedToTheirEnd)
 {
-    pc::terminal::KeyDecoder decoder;
+    terminal::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed("\033]52;c;", keys);
     const std::string chunk(1000, 'A');

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/pc/frame.h"
-#include "platform/screen_geometry.h"
-#include "platform/sharp_blend.h"
+#include "platform/pc/screen_geometry.h"
+#include "platform/pc/sharp_blend.h"
 #include "platform/wayland/drawing.h"
 #include "tests/screen_pattern.h"
 
@@ -28,7 +28,7 @@ TEST(WaylandDrawing, SharpScaledInTheAreaBlackAround)
                             Size{500, 700}, Size{333, 100}, Size{7, 5}, Size{1, 1}, Size{2, 1}}) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         std::vector<uint32_t> pixels(static_cast<std::size_t>(size.width * size.height), 0x12345678);
-        pc::wayland::draw_screen(frame, pixels, size.width, size.height);
+        wayland::draw_screen(frame, pixels, size.width, size.height);
 
         const pc::Area area = pc::screen_area(size.width, size.height);
         const pc::SharpBlend blend(area.width, area.height);

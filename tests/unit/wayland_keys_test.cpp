@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using pc::Keystroke;
 using pc::character_key;
-using pc::wayland::Keys;
+using wayland::Keys;
 
 // The kernel's key codes, as Wayland sends them.
 constexpr uint32_t key_a = 30;
@@ -33,7 +33,7 @@ class WaylandKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        context_ = pc::xkb::quiet_context();
+        context_ = xkb::quiet_context();
         ASSERT_TRUE(context_);
         const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
         keymap_ = xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -74,7 +74,7 @@ protected:
         return got;
     }
 
-    pc::xkb::Context context_;
+    xkb::Context context_;
     xkb_keymap *keymap_ = nullptr;
     pc::KeyBuffer buffer_;
     Keys keys_;

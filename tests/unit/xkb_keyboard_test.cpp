@@ -18,8 +18,8 @@ namespace {
 using pc::Keystroke;
 using pc::character_key;
 using pc::extended_key;
-using pc::xkb::Keyboard;
-using pc::xkb::Press;
+using xkb::Keyboard;
+using xkb::Press;
 
 // Linux's key codes as xkbcommon numbers them (evdev + 8).
 enum Key : xkb_keycode_t {
@@ -40,7 +40,7 @@ class KeyboardTest : public ::testing::Test {
 protected:
     void use_layout(const char *layout, const char *variant = "")
     {
-        context_ = pc::xkb::quiet_context();
+        context_ = xkb::quiet_context();
         ASSERT_TRUE(context_);
         const xkb_rule_names names{"evdev", "pc105", layout, variant, ""};
         xkb_keymap *keymap = xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -72,7 +72,7 @@ protected:
             EXPECT_EQ(chord(c.keys), c.expected) << c.label;
     }
 
-    pc::xkb::Context context_;
+    xkb::Context context_;
     std::unique_ptr<Keyboard> keyboard_;
 };
 
@@ -170,7 +170,7 @@ TEST_F(UsKeyboard, ModifiersFromTheServer)
 
 TEST(KeyboardText, CompositorKeymapText)
 {
-    const pc::xkb::Context context = pc::xkb::quiet_context();
+    const xkb::Context context = xkb::quiet_context();
     const xkb_rule_names names{"evdev", "pc105", "fr", "", ""};
     xkb_keymap *keymap = xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     ASSERT_NE(keymap, nullptr);

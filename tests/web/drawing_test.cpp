@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/pc/frame.h"
-#include "platform/sharp_blend.h"
+#include "platform/pc/sharp_blend.h"
 #include "platform/web/drawing.h"
 #include "tests/screen_pattern.h"
 
@@ -26,7 +26,7 @@ TEST(WebDrawing, BandsOfAnyHeightMakeUpTheScreen)
                          Case{333, 250, 64}, Case{7, 5, 2}, Case{1, 1, 1}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " in bands of " +
                      std::to_string(c.band));
-        pc::web::Drawing drawing(frame, c.width, c.height);
+        web::Drawing drawing(frame, c.width, c.height);
         const std::size_t row_bytes = static_cast<std::size_t>(c.width) * 4;
         std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(c.height));
         std::vector<uint8_t> band(row_bytes * static_cast<std::size_t>(c.band), 0x55);
@@ -48,7 +48,7 @@ TEST(WebDrawing, RowsPastTheLastAreLeftAlone)
 {
     fill_screen();
     const pc::Frame frame;
-    pc::web::Drawing drawing(frame, 8, 5);
+    web::Drawing drawing(frame, 8, 5);
     std::vector<uint8_t> band(8 * 4 * 3, 0x55);
     drawing.draw_rows(4, band);
     EXPECT_EQ(band[8 * 4 - 1], 0xFF);

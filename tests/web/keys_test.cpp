@@ -13,8 +13,8 @@ namespace {
 using pc::character_key;
 using pc::extended_key;
 using pc::Keystroke;
-using pc::web::KeyEvent;
-using pc::web::Press;
+using web::KeyEvent;
+using web::Press;
 
 struct Typed {
     Press press;
@@ -23,7 +23,7 @@ struct Typed {
 
 Typed type(const KeyEvent &event)
 {
-    pc::web::Keys keys;
+    web::Keys keys;
     pc::KeyBuffer buffer;
     keys.deliver_to(buffer);
     Typed typed{keys.press(event), {}};
@@ -89,7 +89,7 @@ TEST(WebKeys, EachKeyAsDosGivesIt)
 
 TEST(WebKeys, KeysTypedBeforeTheFirstWaitComeFirst)
 {
-    pc::web::Keys keys;
+    web::Keys keys;
     keys.press(with("a", "KeyA"));
     keys.press(with("ArrowUp", "ArrowUp"));
     pc::KeyBuffer buffer;
@@ -103,7 +103,7 @@ TEST(WebKeys, KeysTypedBeforeTheFirstWaitComeFirst)
 
 TEST(WebKeys, FifteenTypedAhead)
 {
-    pc::web::Keys keys;
+    web::Keys keys;
     pc::KeyBuffer buffer;
     keys.deliver_to(buffer);
     for (char c = 'a'; c < 'a' + 20; ++c) {

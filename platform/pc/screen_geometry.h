@@ -2,8 +2,8 @@
 // that fits, centred, as a PC monitor shows mode 13h with its tall pixels;
 // and how its pixels are scaled into that rectangle so that all of them
 // come out the same size ("sharp" scaling).
-#ifndef PLATFORM_SCREEN_GEOMETRY_H
-#define PLATFORM_SCREEN_GEOMETRY_H
+#ifndef PLATFORM_PC_SCREEN_GEOMETRY_H
+#define PLATFORM_PC_SCREEN_GEOMETRY_H
 
 #include <algorithm>
 #include <cstddef>

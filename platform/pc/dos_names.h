@@ -1,6 +1,6 @@
 // DOS file names on a Linux file system.
-#ifndef PLATFORM_PC_DOS_FILE_H
-#define PLATFORM_PC_DOS_FILE_H
+#ifndef PLATFORM_PC_DOS_NAMES_H
+#define PLATFORM_PC_DOS_NAMES_H
 
 #include <filesystem>
 #include <optional>

@@ -1,10 +1,10 @@
 // What the text screen's writes may wait for. Natively, standard output and
 // standard error can be pipes or terminals that nobody reads; in a web page
 // they are the page's own text, which never waits.
-#ifndef PLATFORM_PC_CAREFUL_OUTPUT_H
-#define PLATFORM_PC_CAREFUL_OUTPUT_H
+#ifndef PLATFORM_POSIX_CAREFUL_OUTPUT_H
+#define PLATFORM_POSIX_CAREFUL_OUTPUT_H
 
-namespace pc {
+namespace posix {
 
 // From here on (the first graphics mode, when the ending signals are held)
 // standard output and standard error are written so that nothing holds
@@ -17,6 +17,6 @@ namespace pc {
 // Once is enough; later calls do nothing.
 void write_text_carefully();
 
-} // namespace pc
+} // namespace posix
 
 #endif

@@ -1,10 +1,10 @@
-#include "platform/pc/signal_wait.h"
+#include "platform/posix/signal_wait.h"
 
 #include <pthread.h>
 
-#include "platform/pc/ending_signals.h"
+#include "platform/posix/ending_signals.h"
 
-namespace pc {
+namespace posix {
 
 namespace {
 
@@ -71,4 +71,4 @@ int SignalWait::poll(std::span<pollfd> descriptors, const timespec *timeout) con
     return ppoll(descriptors.data(), descriptors.size(), timeout, &waiting_mask_);
 }
 
-} // namespace pc
+} // namespace posix

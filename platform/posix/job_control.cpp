@@ -1,10 +1,10 @@
-#include "platform/pc/job_control.h"
+#include "platform/posix/job_control.h"
 
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
 
-namespace pc {
+namespace posix {
 
 bool stop_job(int number)
 {
@@ -34,4 +34,4 @@ bool stop_job(int number)
     return continued;
 }
 
-} // namespace pc
+} // namespace posix

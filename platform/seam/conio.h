@@ -1,7 +1,7 @@
 // What a DOS compiler's <conio.h> gives the program: the console's key
 // reading and the I/O ports.
-#ifndef PLATFORM_CONIO_H
-#define PLATFORM_CONIO_H
+#ifndef PLATFORM_SEAM_CONIO_H
+#define PLATFORM_SEAM_CONIO_H
 
 #include <cstdint>
 

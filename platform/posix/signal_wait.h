@@ -2,10 +2,10 @@
 // end or change a wait are held back except inside the wait itself, so one
 // that comes between a look at what is pending and the wait still wakes it;
 // handlers installed for the wait give way to the previous ones after it.
-// The show's ending signals (platform/pc/ending_signals.h) are let through
-// in every wait too: after one, pc::end_requested() tells.
-#ifndef PLATFORM_PC_SIGNAL_WAIT_H
-#define PLATFORM_PC_SIGNAL_WAIT_H
+// The show's ending signals (platform/posix/ending_signals.h) are let through
+// in every wait too: after one, posix::end_requested() tells.
+#ifndef PLATFORM_POSIX_SIGNAL_WAIT_H
+#define PLATFORM_POSIX_SIGNAL_WAIT_H
 
 #include <cerrno>
 #include <csignal>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace pc {
+namespace posix {
 
 // Handlers for some signals, and the previous ones again when it goes. A
 // signal that the process was started with ignored stays ignored.
@@ -69,6 +69,6 @@ private:
     std::vector<std::pair<int, struct sigaction>> previous_actions_;
 };
 
-} // namespace pc
+} // namespace posix
 
 #endif

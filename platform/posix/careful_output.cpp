@@ -1,6 +1,6 @@
 // Standard output and standard error on Linux, from the first graphics
 // mode on: streams of their own whose writes wait in the signal-aware wait.
-#include "platform/pc/careful_output.h"
+#include "platform/posix/careful_output.h"
 
 #include <algorithm>
 #include <array>
@@ -11,12 +11,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "platform/pc/ending_signals.h"
-#include "platform/pc/job_control.h"
-#include "platform/pc/signal_wait.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/job_control.h"
+#include "platform/posix/signal_wait.h"
 #include "platform/pc/video_mode.h"
 
-namespace pc {
+namespace posix {
 
 namespace {
 
@@ -62,7 +62,7 @@ ssize_t write_text(void *cookie, const char *bytes, std::size_t size)
     }
     // Asked to end in text mode while the text waited: here and now,
     // quietly, as at a wait.
-    if (written < size && end_requested() && graphics_screen() == nullptr)
+    if (written < size && end_requested() && pc::graphics_screen() == nullptr)
         std::_Exit(0);
     return written > 0 ? static_cast<ssize_t>(written) : -1;
 }
@@ -95,4 +95,4 @@ void write_text_carefully()
         stderr = stream;
 }
 
-} // namespace pc
+} // namespace posix

@@ -4,8 +4,8 @@
 // sharp_taps, then each display row blended down between two of them. The
 // room says how its pixels are stored (a pixel format below) and where the
 // display rows go.
-#ifndef PLATFORM_SHARP_BLEND_H
-#define PLATFORM_SHARP_BLEND_H
+#ifndef PLATFORM_PC_SHARP_BLEND_H
+#define PLATFORM_PC_SHARP_BLEND_H
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 
 #include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
-#include "platform/screen_geometry.h"
+#include "platform/pc/screen_geometry.h"
 
 namespace pc {
 

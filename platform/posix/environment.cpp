@@ -1,8 +1,8 @@
-#include "platform/pc/environment.h"
+#include "platform/posix/environment.h"
 
 #include <cstdlib>
 
-namespace pc {
+namespace posix {
 
 bool environment_set(const char *name)
 {
@@ -10,4 +10,4 @@ bool environment_set(const char *name)
     return value != nullptr && *value != '\0';
 }
 
-} // namespace pc
+} // namespace posix

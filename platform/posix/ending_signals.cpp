@@ -1,8 +1,8 @@
-#include "platform/pc/ending_signals.h"
+#include "platform/posix/ending_signals.h"
 
 #include <pthread.h>
 
-namespace pc {
+namespace posix {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool end_requested()
     return false;
 }
 
-} // namespace pc
+} // namespace posix

@@ -1,10 +1,10 @@
 // The show stopped as a job of a shell with job control is: by the signals
 // that stop a process by default (SIGTSTP, SIGTTOU, SIGTTIN), but from a
 // place where it knows what to do once it goes on.
-#ifndef PLATFORM_PC_JOB_CONTROL_H
-#define PLATFORM_PC_JOB_CONTROL_H
+#ifndef PLATFORM_POSIX_JOB_CONTROL_H
+#define PLATFORM_POSIX_JOB_CONTROL_H
 
-namespace pc {
+namespace posix {
 
 // Stops the show's whole job (its process group: a script that started it
 // too, so that the shell sees the job stopped) by `number`, as that
@@ -12,9 +12,9 @@ namespace pc {
 // nothing stopped it: a process group that no shell with job control looks
 // after, which the kernel does not stop since nothing would start it
 // again. The ending signals that came meanwhile are held for
-// pc::end_requested().
+// posix::end_requested().
 bool stop_job(int number);
 
-} // namespace pc
+} // namespace posix
 
 #endif

@@ -1,5 +1,5 @@
-#include "platform/pc/dos_file.h"
-
+// DOS's way of opening a file, on Linux: a name in any letter case, no
+// directory, and a FIFO or a device read as the show waits on it.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,21 +12,18 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/dos.h"
-#include "platform/pc/ending_signals.h"
-#include "platform/pc/signal_wait.h"
-#include "platform/pc/video_mode.h"
+#include <dos.h>
 
-namespace pc {
+#include "platform/pc/dos_names.h"
+#include "platform/pc/presenter.h"
+#include "platform/pc/show_end.h"
+#include "platform/pc/video_mode.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/signal_wait.h"
+
+namespace posix {
 
 namespace {
-
-bool same_ignoring_case(const std::string &a, const std::string &b)
-{
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // Opened without waiting: a FIFO with no writer, or a device, would hold an
 // ordinary open; -1 with errno as open left it.
@@ -39,7 +36,7 @@ int open_without_waiting(const char *name)
         // An interrupted open is no missing file: once more, unless the
         // user has ended the show meanwhile.
         if (end_requested())
-            end_show();
+            pc::end_show();
     }
 }
 
@@ -47,16 +44,16 @@ int open_without_waiting(const char *name)
 // there if the user ends it meanwhile.
 void wait_readable(int fd)
 {
-    if (Presenter *screen = graphics_screen()) {
+    if (pc::Presenter *screen = pc::graphics_screen()) {
         if (!screen->wait_readable(fd))
-            end_show();
+            pc::end_show();
         return;
     }
     const SignalWait ending{};
     std::array<pollfd, 1> descriptor{{{fd, POLLIN, 0}}};
     while (ending.poll(descriptor, nullptr) < 0 && errno == EINTR) {
         if (end_requested())
-            end_show();
+            pc::end_show();
     }
 }
 
@@ -120,37 +117,21 @@ FILE *as_dos_file(int fd, const char *mode)
 
 } // namespace
 
-std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path &path)
-{
-    const std::string wanted = path.filename().string();
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-
-    std::error_code error;
-    std::optional<std::filesystem::path> found;
-    for (auto it = std::filesystem::directory_iterator(folder, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (same_ignoring_case(name, wanted) && (!found || name < found->filename().string()))
-            found = path.has_parent_path() ? folder / name : std::filesystem::path(name);
-    }
-    return found;
-}
-
-} // namespace pc
+} // namespace posix
 
 FILE *dos_fopen(const char *name, const char *mode)
 {
     // The show only reads: other modes are the C library's own.
     if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr)
         return std::fopen(name, mode);
-    int fd = pc::open_without_waiting(name);
+    int fd = posix::open_without_waiting(name);
     if (fd < 0 && errno == ENOENT) {
         if (const auto match = pc::find_ignoring_case(name))
-            fd = pc::open_without_waiting(match->c_str());
+            fd = posix::open_without_waiting(match->c_str());
         else
             errno = ENOENT;
     }
     if (fd < 0)
         return nullptr;
-    return pc::as_dos_file(fd, mode);
+    return posix::as_dos_file(fd, mode);
 }

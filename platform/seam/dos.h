@@ -1,7 +1,7 @@
 // What a DOS compiler's <dos.h> gives the program: register sets for
 // software interrupts, far pointers, and DOS's way of opening a file.
-#ifndef PLATFORM_DOS_H
-#define PLATFORM_DOS_H
+#ifndef PLATFORM_SEAM_DOS_H
+#define PLATFORM_SEAM_DOS_H
 
 #include <cstdint>
 #include <cstdio>

@@ -6,13 +6,13 @@
 // show ends quietly from there, in text mode, with status 0. A signal that
 // the show was started with ignored (nohup, a job started with &) stays
 // ignored.
-#ifndef PLATFORM_PC_ENDING_SIGNALS_H
-#define PLATFORM_PC_ENDING_SIGNALS_H
+#ifndef PLATFORM_POSIX_ENDING_SIGNALS_H
+#define PLATFORM_POSIX_ENDING_SIGNALS_H
 
 #include <array>
 #include <csignal>
 
-namespace pc {
+namespace posix {
 
 inline constexpr std::array<int, 3> ending_signals{SIGTERM, SIGINT, SIGHUP};
 
@@ -23,6 +23,6 @@ void hold_ending_signals();
 // One of them came, or is held back waiting to be let through.
 [[nodiscard]] bool end_requested();
 
-} // namespace pc
+} // namespace posix
 
 #endif

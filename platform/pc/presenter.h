@@ -1,8 +1,8 @@
 // What makes the graphics screen visible on this machine, and where its
 // keystrokes come from: a window, or the terminal. A presenter shows the
 // display memory through the DAC as they are at the moment it presents.
-#ifndef PLATFORM_PRESENTER_H
-#define PLATFORM_PRESENTER_H
+#ifndef PLATFORM_PC_PRESENTER_H
+#define PLATFORM_PC_PRESENTER_H
 
 #include <cstddef>
 #include <cstdio>
@@ -25,7 +25,7 @@ public:
     // Shows the screen, then gives the oldest keystroke in `keys`, waiting
     // for one if there is none. Nothing when the user ended the show
     // (closed the window, or one of the ending signals came: see
-    // platform/pc/ending_signals.h; after each wait, pc::end_requested()).
+    // platform/posix/ending_signals.h; after each wait, posix::end_requested()).
     // An error of the terminal or window under it: pc::fail_show.
     virtual std::optional<Keystroke> wait_keystroke(KeyBuffer &keys) = 0;
 
