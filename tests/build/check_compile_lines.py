@@ -10,7 +10,8 @@ import os
 import shlex
 import sys
 
-KEPT_APART = ("show", "vga", "pictures", os.path.join("platform", "pc"))
+KEPT_APART = ("show", "vga", "pictures", os.path.join("platform", "seam"), os.path.join("platform", "pc"),
+              os.path.join("platform", "posix"))
 DISPLAY_LIBRARIES = ("SDL2", "chafa", "glib", "xcb", "xkbcommon", "wayland")
 
 
