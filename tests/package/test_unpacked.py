@@ -62,8 +62,7 @@ class ManualPage(unittest.TestCase):
         man = subprocess.run(["man", "--warnings", "-l", self.page], capture_output=True, text=True,
                              env=environment, check=False)
         self.assertEqual((man.returncode, man.stderr), (0, ""))
-        # Non-breaking spaces keep the show's message on one line.
-        text = re.sub(r".\x08", "", man.stdout).replace("\u00a0", " ")
+        text = re.sub(r".\x08", "", man.stdout)
         for words in ("DIAPORAMA(6)", "babylon5.pcx", "nuages.bmp", "BABYLON5.PCX", "DIAPORAMA_SCREEN",
                       "EXIT STATUS", "Alt+Enter", "ERREUR: incapable de charger babylon5.pcx!", "EXAMPLES",
                       "BMP3:nuages.bmp", "SEE ALSO", "dosbox(1)", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY",
