@@ -2,7 +2,7 @@
 // also puts in DS, ES and SS, with SP at the top of that segment. Before
 // the show runs: the CPU must be a 386 or later in real mode (not virtual
 // 8086 mode, where the protected mode of another program would refuse what
-// follows), the BSS is cleared, the data segments get a 4 GiB limit
+// follows), the display a VGA, the BSS is cleared, the data segments get a 4 GiB limit
 // ("unreal mode": 32-bit offsets then reach display memory at A0000h on a
 // real CPU, which enforces real mode's 64 KiB limits) and the static
 // constructors run. main's result is the exit status.
@@ -45,6 +45,14 @@ _start:
         subw    %bx, %ax
         cmpw    $0x1000, %ax
         jb      .Lno_memory
+        // The display combination: a VGA (or an MCGA, which has mode 13h
+        // too) answers 1Ah in AL; an EGA, a CGA or a Hercules card does not
+        // know the function. The BIOS may take BX for its answer.
+        movw    $0x1A00, %ax
+        int     $0x10
+        cmpb    $0x1A, %al
+        jne     .Lno_vga
+        movw    %cs, %bx
 
         // A 386 from here on: the 32-bit registers that the compiled code
         // uses start with clear upper halves.
@@ -105,6 +113,10 @@ _start:
 .Lno_memory:
         movw    $no_memory, %dx
         movw    $no_memory_end - no_memory, %cx
+        jmp     .Lrefuse
+.Lno_vga:
+        movw    $no_vga, %dx
+        movw    $no_vga_end - no_vga, %cx
 // One line on the standard error handle, then the end with status 1.
 .Lrefuse:
         movw    $2, %bx
@@ -124,6 +136,9 @@ virtual_8086_end:
 no_memory:
         .ascii  "diaporama: il faut 64 Kio de m\202moire libre\r\n"
 no_memory_end:
+no_vga:
+        .ascii  "diaporama: il faut une carte VGA\r\n"
+no_vga_end:
 
         .section .data.start, "aw"
         .p2align 3

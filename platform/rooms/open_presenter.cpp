@@ -16,7 +16,7 @@
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/environment.h"
 #include "platform/rooms/room_module.h"
-#include "platform/rooms/rooms_folder.h"
+#include "platform/rooms/room_path.h"
 
 namespace rooms {
 
@@ -35,8 +35,7 @@ constexpr std::array table{
 // The room `name` opened, or null with the reason in `error`.
 std::unique_ptr<pc::Presenter> load_room(std::string_view name, std::string &error)
 {
-    static const std::string folder = rooms_folder();
-    const std::string path = folder + "/diaporama-" + std::string(name) + ".so";
+    const std::string path = room_path(name);
     void *room = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (room == nullptr) {
         error = "le module " + path + " manque ou ne se charge pas";

@@ -53,7 +53,7 @@ class Layers(unittest.TestCase):
              "platform/pc/frame.h:1"),
             ("one room includes another", {"platform/x11/keys.cpp": '#include "platform/terminal/keys.h"\n'},
              "platform/x11/keys.cpp:1"),
-            ("a room includes the chooser", {"platform/x11/keys.cpp": '#include "platform/rooms/rooms_folder.h"\n'},
+            ("a room includes the chooser", {"platform/x11/keys.cpp": '#include "platform/rooms/room_path.h"\n'},
              "platform/x11/keys.cpp:1"),
             ("the program sees the machine", {"vga/ecran.cpp": '#include "platform/pc/display_memory.h"\n'},
              "vga/ecran.cpp:1"),

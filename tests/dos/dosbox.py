@@ -23,7 +23,7 @@ CONFIG = """\
 fullscreen=false
 output=surface
 [dosbox]
-machine=svga_s3
+machine={machine}
 captures={captures}
 memsize=16
 [render]
@@ -66,7 +66,10 @@ def dosbox_level(value):
 
 class Screen:
     """One screenshot: its size, its 64000 colour indexes (graphics mode)
-    and its 256 DAC registers at 6 bits, as (r, g, b) tuples."""
+    and its 256 DAC registers at 6 bits, as (r, g, b) tuples. A card that
+    is only a VGA (machine=vgaonly) gives mode 13h as 640 x 400 colours
+    instead, each pixel doubled both ways, through a 16-bit surface: green
+    keeps the DAC's 6 bits, red and blue keep 5 of them."""
 
     def __init__(self, path):
         with Image.open(path) as image:
@@ -74,6 +77,7 @@ class Screen:
             self.size = image.size
             self.mode = image.mode
             self.indexes = image.tobytes() if image.mode == "P" else b""
+            self.colours = image.tobytes() if image.mode == "RGB" else b""
             palette = image.getpalette() or []
         palette = (palette + [0] * 768)[:768]
         self.levels = bytes(palette)
@@ -86,6 +90,8 @@ class Screen:
     def differences(self, indexes, dac):
         """What differs from the screen of `indexes` (64000 bytes) through
         `dac` (768 bytes, 6-bit): an empty list when nothing does."""
+        if self.size == (640, 400) and self.mode == "RGB":
+            return self.colour_differences(indexes, dac)
         if not self.graphics:
             return [f"not the 320 x 200 graphics screen: {self.size} {self.mode}"]
         found = []
@@ -101,18 +107,36 @@ class Screen:
                          f" expected {tuple(dac[3 * r:3 * r + 3])}")
         return found
 
+    def colour_differences(self, indexes, dac):
+        def five_bits(v):
+            return (v >> 1 << 3) | (v >> 3)
+        levels = bytes(dosbox_level(v) if i % 3 == 1 else five_bits(v) for i, v in enumerate(dac))
+        wrong = []
+        for i in range(64000):
+            x, y = i % 320, i // 320
+            at = 3 * (2 * y * 640 + 2 * x)
+            if self.colours[at:at + 3] != levels[3 * indexes[i]:3 * indexes[i] + 3]:
+                wrong.append(i)
+        if not wrong:
+            return []
+        first = wrong[0]
+        at = 3 * (2 * (first // 320) * 640 + 2 * (first % 320))
+        return [f"{len(wrong)} of 64000 pixels differ, first at ({first % 320}, {first // 320}):"
+                f" {tuple(self.colours[at:at + 3])}, expected index {indexes[first]}"]
+
 
 class Dosbox:
     """DOSBox with `drive` as C:, running `commands` (DOS command lines) in
-    order, then ending. Use as a context manager."""
+    order, then ending, on the video card `machine` (DOSBox's name). Use as
+    a context manager."""
 
-    def __init__(self, drive, commands):
+    def __init__(self, drive, commands, machine="svga_s3"):
         self.home = tempfile.mkdtemp(prefix="dosbox-")
         self.captures = os.path.join(self.home, "captures")
         os.mkdir(self.captures)
         config = os.path.join(self.home, "dosbox.conf")
         with open(config, "w") as f:
-            f.write(CONFIG.format(captures=self.captures))
+            f.write(CONFIG.format(captures=self.captures, machine=machine))
         self.seen = set()
         self.xvfb = Xvfb(1024, 768)
         environment = dict(os.environ, DISPLAY=self.xvfb.name, HOME=self.home, SDL_AUDIODRIVER="dummy")
@@ -228,7 +252,7 @@ class Case:
         self.output = None
 
 
-def run_cases(cases):
+def run_cases(cases, machine="svga_s3"):
     """Runs DIAPO.COM once per case, one case after the other in one DOSBox
     (its start is the slow part): each screen waited for and ended by its
     key, typed only once the show is on that screen, so that its key wait
@@ -252,7 +276,7 @@ def run_cases(cases):
             lines += [f"CD \\{folder}", "\\DIAPO.COM > OUT.TXT"]
         with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
             f.write("\r\n".join(lines).encode() + b"\r\n")
-        with Dosbox(drive, ["CALL RUN.BAT"]) as dosbox:
+        with Dosbox(drive, ["CALL RUN.BAT"], machine) as dosbox:
             for case in cases:
                 for number, (indexes, dac, key) in enumerate(case.screens):
                     dosbox.wait_for(indexes, dac, f"{case.label}, screen {number + 1}")

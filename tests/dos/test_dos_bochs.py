@@ -21,6 +21,9 @@ DIAPO_COM = os.environ.get("DIAPO_COM", "")
 PICTURE_DUMP = os.environ.get("PICTURE_DUMP", "")
 PATIENCE = 120.0 * float(os.environ.get("E2E_TIME_FACTOR", "1"))
 SECTOR = 512
+# The display combination code asked of the BIOS (int 10h AX=1A00h): a VGA
+# answers it, an older card does not.
+VGA_QUERY = b"\x1a\x00"
 
 BOCHSRC = """\
 megs: 16
@@ -186,8 +189,11 @@ class UnrealMode(unittest.TestCase):
         with open(DIAPO_COM, "rb") as f:
             program = f.read()
         records = self.boot(program, pcx, bmp)
-        # Graphics mode, the two key waits, text mode, then the signature.
-        self.assertEqual([kind for kind, _ in records], ["V", "S", "S", "V", "W", "X"], records)
+        # The display asked whether it is a VGA, graphics mode, the two key
+        # waits, text mode, then the signature.
+        self.assertEqual([kind for kind, _ in records], ["V", "V", "S", "S", "V", "W", "X"], [r[0] for r in records])
+        self.assertEqual(records[0][1], VGA_QUERY)
+        records = records[1:]
         self.assertEqual(records[0][1], b"\x00\x13")
         self.assertEqual(records[3][1], b"\x00\x03")
         for number, (expected, (_, got)) in enumerate(zip(screens, records[1:3])):
@@ -203,8 +209,8 @@ class UnrealMode(unittest.TestCase):
         with open(DIAPO_COM, "rb") as f:
             program = f.read()
         for name, expected in (
-                ("babylon5.pcx", [("V", b"\x00\x13"), ("V", b"\x00\x03")]),
-                ("nuages.bmp", [("V", b"\x00\x13"), ("S", screens[0]), ("V", b"\x00\x03")])):
+                ("babylon5.pcx", [("V", VGA_QUERY), ("V", b"\x00\x13"), ("V", b"\x00\x03")]),
+                ("nuages.bmp", [("V", VGA_QUERY), ("V", b"\x00\x13"), ("S", screens[0]), ("V", b"\x00\x03")])):
             with self.subTest(name):
                 records = self.boot(program, pcx, bmp, missing=name)
                 message = f"ERREUR: incapable de charger {name}!".encode()

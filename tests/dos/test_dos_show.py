@@ -2,12 +2,15 @@
 pixel's colour index and every DAC register, the signature's bytes as DOS
 writes them, and each picture missing."""
 import io
+import os
 import random
+import shutil
+import tempfile
 import unittest
 
 from PIL import Image
 
-from dosbox import Case, run_cases
+from dosbox import DIAPO_COM, Case, Dosbox, run_cases
 
 PCX, BMP = "BABYLON5.PCX", "NUAGES.BMP"
 SIGNATURE = (b"L'equipe diaporama\r\n"
@@ -80,6 +83,36 @@ class Show(unittest.TestCase):
         run_cases(cases)
         self.assertEqual(cases[0].output, b"ERREUR: incapable de charger nuages.bmp!")
         self.assertEqual(cases[1].output, b"ERREUR: incapable de charger babylon5.pcx!")
+
+
+
+class Cards(unittest.TestCase):
+    """The show needs a VGA: on an older card it says so on the console and
+    ends with error level 1, before it changes the video mode and without
+    a key wait; a card that is only a VGA shows it as the S3 does."""
+
+    def test_cards_that_are_no_vga(self):
+        for machine in ("ega", "cga", "hercules"):
+            with self.subTest(machine):
+                drive = tempfile.mkdtemp(prefix="dos-drive-")
+                self.addCleanup(shutil.rmtree, drive, True)
+                shutil.copy(DIAPO_COM, os.path.join(drive, "DIAPO.COM"))
+                picture(1).save(os.path.join(drive, PCX), "PCX")
+                picture(2).save(os.path.join(drive, BMP), "BMP")
+                with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
+                    f.write(b"@ECHO OFF\r\nDIAPO.COM > OUT.TXT\r\nIF ERRORLEVEL 1 ECHO refused> LEVEL.TXT\r\n")
+                with Dosbox(drive, ["CALL RUN.BAT"], machine) as dosbox:
+                    dosbox.wait_for_end()
+                with open(os.path.join(drive, "OUT.TXT"), "rb") as f:
+                    self.assertEqual(f.read(), b"", "nothing on standard output")
+                self.assertTrue(os.path.exists(os.path.join(drive, "LEVEL.TXT")), "error level 1")
+
+    def test_a_card_that_is_only_a_vga(self):
+        first, second = picture(1), picture(2)
+        files = {PCX: writer(first, "PCX"), BMP: writer(second, "BMP")}
+        case = Case("vgaonly", files, [(*screen_of(first), "space"), (*screen_of(second), "space")])
+        run_cases([case], machine="vgaonly")
+        self.assertEqual(case.output, SIGNATURE)
 
 
 if __name__ == "__main__":

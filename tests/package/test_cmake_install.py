@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import unittest
 
 import package
 import xshow
@@ -55,3 +56,26 @@ class InstalledPrefix(xshow.ServerTestCase):
         show.wait_for(self.server.expect(self.bmp))
         self.server.type("space")
         self.assertSignature(show)
+
+
+class PrefixWithoutRooms(unittest.TestCase):
+    """An installed tree whose rooms' folder went: the show names the
+    folder it looked in first, where the rooms belong."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="diaporama-prefix-")
+        cls.addClassCleanup(shutil.rmtree, cls.prefix, True)
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    def test_names_the_rooms_folder(self):
+        copy = tempfile.mkdtemp(prefix="diaporama-no-rooms-")
+        self.addCleanup(shutil.rmtree, copy, True)
+        shutil.copytree(self.prefix, copy, dirs_exist_ok=True)
+        shutil.rmtree(os.path.join(copy, ROOMS))
+        ended = subprocess.run([os.path.join(copy, "bin/diaporama")], cwd=os.path.join(copy, "share/diaporama"),
+                               env={"PATH": os.environ["PATH"], "DIAPORAMA_SCREEN": "x11"},
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+        self.assertEqual((ended.returncode, ended.stderr),
+                         (1, f"diaporama: le module {copy}/{ROOMS}/diaporama-x11.so manque ou ne se charge pas\n"))

@@ -64,7 +64,9 @@ class ManualPage(unittest.TestCase):
         self.assertEqual((man.returncode, man.stderr), (0, ""))
         text = re.sub(r".\x08", "", man.stdout)
         for words in ("DIAPORAMA(6)", "babylon5.pcx", "nuages.bmp", "BABYLON5.PCX", "DIAPORAMA_SCREEN",
-                      "EXIT STATUS", "Alt+Enter", "ERREUR: incapable de charger babylon5.pcx!"):
+                      "EXIT STATUS", "Alt+Enter", "ERREUR: incapable de charger babylon5.pcx!", "EXAMPLES",
+                      "BMP3:nuages.bmp", "SEE ALSO", "dosbox(1)", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY",
+                      "COLORTERM", "TERM"):
             self.assertIn(words, text)
         with gzip.open(self.page) as source:
             groff = subprocess.run(["groff", "-ww", "-z", "-man"], input=source.read(), capture_output=True,
