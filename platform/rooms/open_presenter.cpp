@@ -15,6 +15,7 @@
 #include "platform/posix/careful_output.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/environment.h"
+#include "platform/posix/stack_room.h"
 #include "platform/rooms/room_module.h"
 #include "platform/rooms/room_path.h"
 
@@ -98,6 +99,7 @@ std::unique_ptr<pc::Presenter> pc::open_presenter()
     // the room opens or a picture loads, and its text never holds it.
     posix::hold_ending_signals();
     posix::write_text_carefully();
+    posix::require_stack_room();
 
     if (const char *asked = std::getenv("DIAPORAMA_SCREEN"); asked != nullptr && *asked != '\0')
         return rooms::forced_room(asked);

@@ -96,14 +96,14 @@ class WaysOut(tshow.TmuxTestCase):
         self.assertEqual(errors.count(b"\n"), 1, errors)
         self.assertTrue(errors.startswith(b"diaporama: "), errors)
 
-    def test_a_stack_that_runs_out(self):
+    def test_a_stack_too_small(self):
         # The loaders keep their buffer on the stack: under a small limit
-        # the show crashes by SIGSEGV, and the terminal is given back all
-        # the same, from a stack of the handler's own.
-        # The limit for the show alone, not the shell that notes the
-        # terminal's settings.
-        show = self.show(wrapper="sh -c 'ulimit -s 64; exec \"$0\" \"$@\"' ")
-        self.assertGivenBack(show, 128 + signal.SIGSEGV)
+        # the show says so in one line before it takes the terminal, and
+        # ends with status 1. The limit for the show alone, not the shell
+        # that notes the terminal's settings.
+        show = self.show(wrapper="sh -c 'ulimit -s 64; exec \"$0\" \"$@\"' ", errors_to_file=True)
+        self.assertEqual(self.assertGivenBack(show, 1).strip(), "")
+        self.assertEqual(show.note("errors", strip=False), b"diaporama: pile trop petite (64 Kio, il en faut 256)\n")
 
     def storm(self, program, numbers):
         """Signals sent as fast as they go until the process is gone."""
