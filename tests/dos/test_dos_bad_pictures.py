@@ -7,8 +7,9 @@ import subprocess
 import tempfile
 import unittest
 
+from harness.damaged_pictures import bad_first_pictures, bad_second_pictures, write_picture
+
 from dosbox import Case, run_cases
-from test_bad_pictures import bad_first_pictures, bad_second_pictures, write_picture
 
 PICTURE_DUMP = os.environ.get("PICTURE_DUMP", "")
 SAMPLES = os.environ.get("SAMPLES", "")
