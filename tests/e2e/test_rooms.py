@@ -12,20 +12,7 @@ import unittest
 from harness import pseudo_terminal, show_process, timing, x11
 from harness.oracle import BMP, PCX
 
-
-# What an X11 window needs: ld.so, libc, libxcb with libXau, libXdmcp,
-# libbsd and libmd, libxcb-render, -randr and -xkb, libxkbcommon and
-# libxkbcommon-x11; then the room itself, and libm if anything wants it.
-MOST_OBJECTS = 15
-TERMINAL_LIBRARIES = ("libchafa", "libglib", "libgobject", "libpcre2")
-WINDOW_LIBRARIES = ("libxcb", "libxkbcommon", "libwayland", "libSDL2", "libX11")
-
-
-def mapped_objects(pid):
-    """The shared objects that process `pid` maps, by file name."""
-    with open(f"/proc/{pid}/maps") as maps:
-        paths = {line.split()[-1] for line in maps if len(line.split()) >= 6}
-    return sorted({os.path.basename(path) for path in paths if ".so" in os.path.basename(path)})
+from rooms import MOST_OBJECTS, TERMINAL_LIBRARIES, WINDOW_LIBRARIES, mapped_objects
 
 
 def room(name):

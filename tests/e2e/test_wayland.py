@@ -5,10 +5,10 @@ import signal
 import time
 import unittest
 
-import test_rooms
-
 from harness import oracle, show_process, timing, wayland
 from harness.oracle import PCX
+
+import rooms
 
 
 class WaylandWindow(wayland.CompositorTestCase):
@@ -25,13 +25,13 @@ class WaylandWindow(wayland.CompositorTestCase):
     def test_maps_what_a_wayland_window_needs_and_nothing_else(self):
         show = self.show()
         show.wait_for(self.compositor.expect(self.pcx))
-        objects = test_rooms.mapped_objects(show.process.pid)
+        objects = rooms.mapped_objects(show.process.pid)
         self.assertIn("diaporama-wayland.so", objects)
         for library in ("diaporama-x11.so", "diaporama-terminal.so", "libxcb", "libX11",
-                        "libEGL", "libGL", *test_rooms.TERMINAL_LIBRARIES):
+                        "libEGL", "libGL", *rooms.TERMINAL_LIBRARIES):
             self.assertFalse([o for o in objects if o.startswith(library)], objects)
         if not timing.FACTOR > 1:  # the sanitizers bring their own runtimes
-            self.assertLessEqual(len(objects), test_rooms.MOST_OBJECTS, objects)
+            self.assertLessEqual(len(objects), rooms.MOST_OBJECTS, objects)
         show.signal(signal.SIGTERM)
         self.assertQuietEnd(show)
 
