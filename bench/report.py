@@ -33,10 +33,10 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from xvfb import Xvfb  # noqa: E402
-from wayland_start_up import OUTPUT_SIZE, wayland_start_up  # noqa: E402
-from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing  # noqa: E402
-from web_start_up import VIEWPORT, web_start_up  # noqa: E402
+from xvfb import Xvfb
+from wayland_start_up import OUTPUT_SIZE, wayland_start_up
+from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing
+from web_start_up import VIEWPORT, web_start_up
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080))
 IDLE_SECONDS = 5

@@ -13,7 +13,6 @@ threads the show has at a key wait.
 """
 import os
 import pty
-import signal
 import statistics
 import subprocess
 import termios

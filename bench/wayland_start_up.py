@@ -27,8 +27,8 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from headless_sway import HeadlessSway  # noqa: E402
-from processes import peak_kb  # noqa: E402
+from headless_sway import HeadlessSway
+from processes import peak_kb
 
 OUTPUT_SIZE = (1920, 1080)
 SCALES = (1, 2)

@@ -24,9 +24,9 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-import browsers  # noqa: E402
-import page_server  # noqa: E402
-from processes import peak_kb  # noqa: E402
+import browsers
+import page_server
+from processes import peak_kb
 
 VIEWPORT = (1280, 960)
 PAGE_FILES = ("index.html", "diaporama.wasm")

@@ -8,6 +8,7 @@ the screen once it shows exactly what its file says.
 Needs Debian's Python with Pillow and python-xlib, and Xvfb.
 """
 import os
+import shutil
 import sys
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -15,19 +16,19 @@ build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(top,
 output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(top, "docs")
 os.environ["DIAPORAMA"] = os.path.join(build, "diaporama")
 os.environ["SAMPLES"] = os.path.join(top, "samples")
-sys.path.insert(0, os.path.join(top, "tests", "e2e"))
 
-import shutil  # noqa: E402
+# The harness (beside this script) reads DIAPORAMA and SAMPLES as it is
+# imported.
+from harness import oracle, show_process, x11
+from harness.oracle import BMP, PCX
 
-import xshow  # noqa: E402
-
-xshow.check_environment()
-server = xshow.XServer(640, 480)
-folder = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+show_process.check_environment()
+server = x11.XServer(640, 480)
+folder = show_process.picture_folder({PCX: PCX, BMP: BMP})
 try:
-    with xshow.Show(server, folder) as show:
-        for name in (xshow.PCX, xshow.BMP):
-            show.wait_for(server.expect(xshow.sample(name)))
+    with x11.Show(server, folder) as show:
+        for name in (PCX, BMP):
+            show.wait_for(server.expect(oracle.sample(name)))
             path = os.path.join(output, os.path.splitext(name)[0] + ".png")
             server.screenshot().convert("RGB").save(path, optimize=True)
             print(path)

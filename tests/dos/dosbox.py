@@ -11,11 +11,11 @@ import time
 from PIL import Image
 
 import processes
+from harness import timing
 from xvfb import Xvfb
 
 DIAPO_COM = os.environ.get("DIAPO_COM", "")
-TIME_FACTOR = float(os.environ.get("E2E_TIME_FACTOR", "1"))
-PATIENCE = 30.0 * TIME_FACTOR
+PATIENCE = timing.scaled(30.0)
 
 # Sound off, fixed cycles: the same emulated PC however loaded the machine.
 CONFIG = """\

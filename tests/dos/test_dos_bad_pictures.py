@@ -3,18 +3,16 @@ DOSBox and read by the Linux show's loaders (picture_dump): the same colour
 index at every pixel and the same DAC. This holds the PC that the Linux
 show carries against an emulator of the real one."""
 import os
-import subprocess
 import tempfile
 import unittest
 
-from dosbox import Case, run_cases
-from test_bad_pictures import bad_first_pictures, bad_second_pictures, write_picture
+from harness.damaged_pictures import bad_first_pictures, bad_second_pictures, write_picture
+from harness.oracle import DOS_SIGNATURE as SIGNATURE
 
-PICTURE_DUMP = os.environ.get("PICTURE_DUMP", "")
+import dos_pictures
+from dosbox import Case, run_cases
+
 SAMPLES = os.environ.get("SAMPLES", "")
-SIGNATURE = (b"L'equipe diaporama\r\n"
-             b"diaporama@example.org\r\n"
-             b"http://www.example.org/diaporama/")
 
 
 def linux_screen(content, name):
@@ -22,8 +20,7 @@ def linux_screen(content, name):
     `content` named `name`."""
     with tempfile.TemporaryDirectory() as folder:
         write_picture(folder, name, content)
-        dump = subprocess.run([PICTURE_DUMP, os.path.join(folder, name)], capture_output=True,
-                              check=True, timeout=60).stdout
+        dump = dos_pictures.linux_screen(os.path.join(folder, name))
     return dump[768:], dump[:768]
 
 

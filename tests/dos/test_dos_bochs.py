@@ -13,13 +13,15 @@ import tempfile
 import time
 import unittest
 
-from test_dos_show import SIGNATURE, picture
+from harness import timing
+from harness.oracle import DOS_SIGNATURE as SIGNATURE
 from xvfb import Xvfb
+
+from dos_pictures import linux_screen, picture
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DIAPO_COM = os.environ.get("DIAPO_COM", "")
-PICTURE_DUMP = os.environ.get("PICTURE_DUMP", "")
-PATIENCE = 120.0 * float(os.environ.get("E2E_TIME_FACTOR", "1"))
+PATIENCE = timing.scaled(120.0)
 SECTOR = 512
 # The display combination code asked of the BIOS (int 10h AX=1A00h): a VGA
 # answers it, an older card does not.
@@ -137,12 +139,6 @@ class Bochs:
 
     def close(self):
         shutil.rmtree(self.folder, ignore_errors=True)
-
-
-def linux_screen(path):
-    """The DAC's 768 values, then the 64000 bytes of display memory, as the
-    Linux show's loader leaves them."""
-    return subprocess.run([PICTURE_DUMP, path], capture_output=True, check=True, timeout=60).stdout
 
 
 class UnrealMode(unittest.TestCase):

@@ -3,37 +3,16 @@ pixel's colour index and every DAC register, the signature's bytes as DOS
 writes them, and each picture missing."""
 import io
 import os
-import random
 import shutil
 import tempfile
 import unittest
 
-from PIL import Image
+from harness.oracle import DOS_SIGNATURE as SIGNATURE
 
+from dos_pictures import picture
 from dosbox import DIAPO_COM, Case, Dosbox, run_cases
 
 PCX, BMP = "BABYLON5.PCX", "NUAGES.BMP"
-SIGNATURE = (b"L'equipe diaporama\r\n"
-             b"diaporama@example.org\r\n"
-             b"http://www.example.org/diaporama/")
-
-
-def picture(seed):
-    """A 320 x 200 picture of 256 colours: rows of noise, rows of long runs
-    of one colour (longer than a PCX run holds), every index used, and a
-    palette of 8-bit components whose low two bits the DAC drops."""
-    chance = random.Random(seed)
-    image = Image.new("P", (320, 200))
-    rows = []
-    for y in range(200):
-        if y % 3 == 0:
-            rows.append(bytes(chance.randrange(256) for _ in range(320)))
-        else:
-            value = (y * 37 + seed) % 256
-            rows.append(bytes([value]) * 200 + bytes([255 - value]) * 120)
-    image.frombytes(b"".join(rows))
-    image.putpalette(bytes(chance.randrange(256) for _ in range(768)))
-    return image
 
 
 def screen_of(image):

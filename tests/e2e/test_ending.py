@@ -6,11 +6,12 @@ import termios
 import time
 import unittest
 
-import xshow
+from harness import oracle, show_process, timing, x11
+from harness.oracle import BMP, PCX
 
 
 # Soon enough for a user not to wait on it.
-QUICKLY = 0.5 * xshow.TIME_FACTOR
+QUICKLY = timing.scaled(0.5)
 
 HIDE_CURSOR, SHOW_CURSOR = b"\033[?25l", b"\033[?25h"
 
@@ -21,7 +22,7 @@ def state(show):
         return stat.read().rsplit(")", 1)[1].split()[0]
 
 
-class EndedAtWait(xshow.ServerTestCase):
+class EndedAtWait(x11.ServerTestCase):
 
     def close_window(self, show):
         self.server.ask_to_close(show.window())
@@ -60,11 +61,11 @@ class EndedAtWait(xshow.ServerTestCase):
         # waits for one, and every way out still ends it quietly.
         for how in (self.close_window, self.terminate, self.interrupt, self.hang_up):
             with self.subTest(how=how.__name__):
-                folder = self.folder({xshow.BMP: xshow.BMP})
-                os.mkfifo(os.path.join(folder, xshow.PCX))
+                folder = self.folder({BMP: BMP})
+                os.mkfifo(os.path.join(folder, PCX))
                 show = self.show(folder)
                 show.window()
-                time.sleep(0.3 * xshow.TIME_FACTOR)
+                time.sleep(timing.scaled(0.3))
                 self.assertTrue(show.running(), "the show did not wait for the FIFO's writer")
                 how(show)
                 status, stdout, stderr = show.finish(timeout=QUICKLY)
@@ -74,7 +75,7 @@ class EndedAtWait(xshow.ServerTestCase):
     def test_output_that_cannot_be_written(self):
         for output in ("closed", "full"):
             with self.subTest(standard_output=output):
-                show = xshow.Show(self.server, self.folder(), output=output)
+                show = x11.Show(self.server, self.folder(), output=output)
                 self.addCleanup(show.__exit__, None, None, None)
                 self.at_wait(show, "second")
                 self.server.type("space")
@@ -86,20 +87,20 @@ class EndedAtWait(xshow.ServerTestCase):
         # The signature, or the message, into a full pipe that nobody
         # reads: the show waits for room in text mode, and an ending signal
         # ends it there, quietly, with nothing more written.
-        for what, folder in (("signature", None), ("message", {xshow.BMP: xshow.BMP})):
+        for what, folder in (("signature", None), ("message", {BMP: BMP})):
             for how in (self.terminate, self.hang_up):
                 with self.subTest(what=what, how=how.__name__):
-                    show = xshow.Show(self.server, self.folder(folder), output="unread")
+                    show = x11.Show(self.server, self.folder(folder), output="unread")
                     self.addCleanup(show.__exit__, None, None, None)
                     if what == "signature":
                         self.at_wait(show, "second")
                         self.server.type("space")
-                    deadline = time.monotonic() + xshow.PATIENCE
+                    deadline = time.monotonic() + timing.PATIENCE
                     while self.server.windows_named("diaporama") or state(show) != "S":
                         self.assertTrue(show.running(), "the show ended with no room to write")
                         self.assertLess(time.monotonic(), deadline, "the window stays")
                         time.sleep(0.02)
-                    time.sleep(0.2 * xshow.TIME_FACTOR)
+                    time.sleep(timing.scaled(0.2))
                     self.assertTrue(show.running(), "the show ended with no room to write")
                     how(show)
                     status, _, stderr = show.finish(timeout=QUICKLY)
@@ -111,7 +112,7 @@ class EndedAtWait(xshow.ServerTestCase):
                             written += chunk
                     except BlockingIOError:
                         pass
-                    self.assertEqual(written.strip(xshow.FILLING), b"")
+                    self.assertEqual(written.strip(show_process.FILLING), b"")
 
     def test_terminal_left_as_it_was(self):
         def complete(show):
@@ -129,10 +130,10 @@ class EndedAtWait(xshow.ServerTestCase):
             self.at_wait(show, "second")
             self.close_window(show)
 
-        for how, folder in ((complete, None), (first_missing, {xshow.BMP: xshow.BMP}),
+        for how, folder in ((complete, None), (first_missing, {BMP: BMP}),
                             (terminated, None), (closed, None)):
             with self.subTest(how.__name__):
-                show = xshow.Show(self.server, self.folder(folder), console=True)
+                show = x11.Show(self.server, self.folder(folder), console=True)
                 self.addCleanup(show.__exit__, None, None, None)
                 how(show)
                 status, stdout, stderr = show.finish()
@@ -151,15 +152,15 @@ class ConnectionLost(unittest.TestCase):
     the terminal it was started from as it was."""
 
     def test_server_killed_at_either_wait(self):
-        xshow.check_environment()
-        pcx, bmp = xshow.sample(xshow.PCX), xshow.sample(xshow.BMP)
-        folder = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+        show_process.check_environment()
+        pcx, bmp = oracle.sample(PCX), oracle.sample(BMP)
+        folder = show_process.picture_folder({PCX: PCX, BMP: BMP})
         self.addCleanup(shutil.rmtree, folder, True)
         for wait in ("first", "second"):
             with self.subTest(wait=wait):
-                server = xshow.XServer()
+                server = x11.XServer()
                 self.addCleanup(server.close)
-                show = xshow.Show(server, folder, console=True)
+                show = x11.Show(server, folder, console=True)
                 self.addCleanup(show.__exit__, None, None, None)
                 show.wait_for(server.expect(pcx))
                 if wait == "second":
@@ -179,10 +180,10 @@ class NoDisplay(unittest.TestCase):
     show's own on standard error (no library's), and status 1."""
 
     def test_one_line_of_error_and_status_1(self):
-        xshow.check_environment()
+        show_process.check_environment()
         bare = {name: value for name, value in os.environ.items()
                 if name not in ("DISPLAY", "WAYLAND_DISPLAY", "DIAPORAMA_SCREEN")}
-        folder = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+        folder = show_process.picture_folder({PCX: PCX, BMP: BMP})
         self.addCleanup(shutil.rmtree, folder, True)
         cases = [
             ("no DISPLAY", {}),
@@ -193,7 +194,7 @@ class NoDisplay(unittest.TestCase):
         ]
         for label, variables in cases:
             with self.subTest(label):
-                with xshow.Show(None, folder, environment={**bare, **variables}) as show:
+                with show_process.Show(None, folder, environment={**bare, **variables}) as show:
                     status, stdout, stderr = show.finish()
                 self.assertEqual(stdout, b"")
                 self.assertEqual(status, 1)

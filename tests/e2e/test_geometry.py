@@ -9,8 +9,8 @@ from Xlib import X
 
 from PIL import Image
 
-import xshow
-from xshow import Area, SCREEN_HEIGHT, SCREEN_WIDTH
+from harness import oracle, timing, x11
+from harness.oracle import Area, BMP, PCX, SCREEN_HEIGHT, SCREEN_WIDTH
 
 
 def coverages(line):
@@ -46,7 +46,7 @@ def coverages(line):
     return spans, max(blends, default=0)
 
 
-class WideDisplay(xshow.ServerTestCase):
+class WideDisplay(x11.ServerTestCase):
 
     display_size = (1920, 1080)
 
@@ -73,8 +73,8 @@ class WideDisplay(xshow.ServerTestCase):
         board = Image.new("P", (SCREEN_WIDTH, SCREEN_HEIGHT))
         board.putpalette([0, 0, 0, 255, 255, 255] + [0] * 762)
         board.putdata([(x + y) % 2 for y in range(SCREEN_HEIGHT) for x in range(SCREEN_WIDTH)])
-        board.save(os.path.join(folder, xshow.PCX))
-        picture = xshow.Picture.from_file(os.path.join(folder, xshow.PCX))
+        board.save(os.path.join(folder, PCX))
+        picture = oracle.Picture.from_file(os.path.join(folder, PCX))
         show = self.show(folder)
         show.wait_for(self.server.expect(picture, self.middle))
         shot = self.server.screenshot().convert("L")
@@ -130,17 +130,17 @@ class WideDisplay(xshow.ServerTestCase):
         # writer), the keys wait until the show has read the keymap: Alt
         # still holds for the Enter that went down inside it.
         server = self.server
-        folder = self.folder({xshow.BMP: xshow.BMP})
-        fifo = os.path.join(folder, xshow.PCX)
+        folder = self.folder({BMP: BMP})
+        fifo = os.path.join(folder, PCX)
         os.mkfifo(fifo)
         show = self.show(folder)
         window = show.window()
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while window.get_attributes().map_state != X.IsViewable:
             self.assertLess(time.monotonic(), deadline, "the window is never shown")
             time.sleep(0.005)
         server.press("Alt_L", "Return")
-        with open(os.path.join(xshow.SAMPLES, xshow.PCX), "rb") as picture, open(fifo, "wb") as writer:
+        with open(os.path.join(oracle.SAMPLES, PCX), "rb") as picture, open(fifo, "wb") as writer:
             writer.write(picture.read())
         show.wait_for(server.expect(self.pcx, self.window))
         server.type("space")
@@ -174,7 +174,7 @@ class WideDisplay(xshow.ServerTestCase):
             show.wait_for(self.server.expect(self.bmp, self.window))
             self.server.type("space")
             outcomes.append(show.finish())
-        bad = [outcome for outcome in outcomes if outcome[:2] != (0, xshow.SIGNATURE)]
+        bad = [outcome for outcome in outcomes if outcome[:2] != (0, oracle.SIGNATURE)]
         if bad:
             status, stdout, stderr = bad[0]
             self.fail(f"{len(bad)} of {len(outcomes)} shows ended badly, the first with "

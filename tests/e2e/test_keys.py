@@ -6,7 +6,8 @@ import os
 import time
 import unittest
 
-import xshow
+from harness import timing, x11
+
 
 # A moment after its window is mapped, once its first picture is on the
 # screen, the show looks at where the window is: GetGeometry, then
@@ -14,7 +15,7 @@ import xshow
 TRANSLATE_COORDINATES = 40
 
 
-class Keys(xshow.ServerTestCase):
+class Keys(x11.ServerTestCase):
 
     @classmethod
     def setUpClass(cls):
@@ -81,7 +82,7 @@ class Keys(xshow.ServerTestCase):
         self.assertSignature(show)
 
 
-class HeldUpRequest(xshow.ServerTestCase):
+class HeldUpRequest(x11.ServerTestCase):
     """The show held up in the middle of writing a request to the server, as
     on a loaded machine: libxcb reads what the server sent meanwhile into
     its own queue before it finishes the write, where a wait on the
@@ -96,9 +97,9 @@ class HeldUpRequest(xshow.ServerTestCase):
         environment = dict(os.environ, DISPLAY=self.server.name, LD_PRELOAD=library,
                            HELD_REQUEST=str(TRANSLATE_COORDINATES), HELD_REPORT=report, HELD_GO=go)
         environment.pop("WAYLAND_DISPLAY", None)
-        show = xshow.Show(self.server, self.folder(), environment=environment)
+        show = x11.Show(self.server, self.folder(), environment=environment)
         self.addCleanup(show.__exit__, None, None, None)
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while not os.path.exists(report):
             self.assertTrue(show.running(), "the show ended before it looked at its window")
             self.assertLess(time.monotonic(), deadline, "the show never looked at its window")

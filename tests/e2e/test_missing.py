@@ -2,11 +2,11 @@
 import os
 import unittest
 
-import xshow
-from xshow import BMP, BMP_MISSING, PCX, PCX_MISSING
+from harness import x11
+from harness.oracle import BMP, BMP_MISSING, PCX, PCX_MISSING
 
 
-class MissingPictures(xshow.ServerTestCase):
+class MissingPictures(x11.ServerTestCase):
 
     def folder_with(self, pcx, bmp):
         """Each picture "file", "none", "directory", "dangling link" or

@@ -2,10 +2,10 @@
 leave the picture up and the show waiting."""
 import unittest
 
-import xshow
+from harness import x11
 
 
-class Modifiers(xshow.ServerTestCase):
+class Modifiers(x11.ServerTestCase):
 
     def setUp(self):
         for lock in ("Num_Lock", "Caps_Lock"):

@@ -4,12 +4,13 @@ pointer, whichever it is, and leaves the other as it was."""
 import subprocess
 import unittest
 
-import xshow
+from harness import x11
+
 
 BACKGROUND = (0x33, 0x66, 0x99)
 
 
-class TwoMonitors(xshow.ServerTestCase):
+class TwoMonitors(x11.ServerTestCase):
 
     display_size = (1920, 1080)
     monitors = {"left": (0, 0, 960, 1080), "right": (960, 0, 960, 1080)}

@@ -9,29 +9,17 @@ import subprocess
 import time
 import unittest
 
-import ptyshow
-import xshow
+from harness import pseudo_terminal, show_process, timing, x11
+from harness.oracle import BMP, PCX
 
-# What an X11 window needs: ld.so, libc, libxcb with libXau, libXdmcp,
-# libbsd and libmd, libxcb-render, -randr and -xkb, libxkbcommon and
-# libxkbcommon-x11; then the room itself, and libm if anything wants it.
-MOST_OBJECTS = 15
-TERMINAL_LIBRARIES = ("libchafa", "libglib", "libgobject", "libpcre2")
-WINDOW_LIBRARIES = ("libxcb", "libxkbcommon", "libwayland", "libSDL2", "libX11")
-
-
-def mapped_objects(pid):
-    """The shared objects that process `pid` maps, by file name."""
-    with open(f"/proc/{pid}/maps") as maps:
-        paths = {line.split()[-1] for line in maps if len(line.split()) >= 6}
-    return sorted({os.path.basename(path) for path in paths if ".so" in os.path.basename(path)})
+from rooms import MOST_OBJECTS, TERMINAL_LIBRARIES, WINDOW_LIBRARIES, mapped_objects
 
 
 def room(name):
-    return os.path.join(os.path.dirname(xshow.PROGRAM), f"diaporama-{name}.so")
+    return os.path.join(os.path.dirname(show_process.PROGRAM), f"diaporama-{name}.so")
 
 
-class WindowProcess(xshow.ServerTestCase):
+class WindowProcess(x11.ServerTestCase):
 
     def test_maps_what_a_window_needs_and_nothing_of_the_terminal(self):
         show = self.show()
@@ -41,7 +29,7 @@ class WindowProcess(xshow.ServerTestCase):
         self.assertNotIn("diaporama-terminal.so", objects)
         for library in TERMINAL_LIBRARIES:
             self.assertFalse([o for o in objects if o.startswith(library)], objects)
-        if not xshow.TIME_FACTOR > 1:  # the sanitizers bring their own runtimes
+        if not timing.FACTOR > 1:  # the sanitizers bring their own runtimes
             self.assertLessEqual(len(objects), MOST_OBJECTS, objects)
         self.server.type("space")
         show.wait_for(self.server.expect(self.bmp))
@@ -56,12 +44,12 @@ class WindowProcess(xshow.ServerTestCase):
 class TerminalProcess(unittest.TestCase):
 
     def test_maps_nothing_of_the_window(self):
-        xshow.check_environment()
-        folder = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+        show_process.check_environment()
+        folder = show_process.picture_folder({PCX: PCX, BMP: BMP})
         self.addCleanup(__import__("shutil").rmtree, folder, True)
-        show = ptyshow.PtyShow(folder, "xterm-256color", 80, 25, 0, 0)
+        show = pseudo_terminal.PtyShow(folder, "xterm-256color", 80, 25, 0, 0)
         self.addCleanup(show.close)
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while b"\033[?1049h" not in show.output():  # on the alternate screen
             self.assertLess(time.monotonic(), deadline, show.output()[-200:])
             time.sleep(0.02)
@@ -91,8 +79,8 @@ class OnePc(unittest.TestCase):
         return symbols
 
     def test_rooms_take_the_pc_from_the_program(self):
-        xshow.check_environment()
-        exported = self.symbols(xshow.PROGRAM, "--defined-only")
+        show_process.check_environment()
+        exported = self.symbols(show_process.PROGRAM, "--defined-only")
         for name in ("pc::dac", "pc::display_memory"):
             self.assertIn(name, exported)
         for name in ("x11", "wayland", "terminal"):

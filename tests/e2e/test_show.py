@@ -7,11 +7,11 @@ import unittest
 from PIL import Image, ImageOps
 from Xlib import X
 
-import xshow
-from xshow import BMP, PCX, SIGNATURE
+from harness import oracle, timing, x11
+from harness.oracle import BMP, PCX, SIGNATURE
 
 
-class CompleteShow(xshow.ServerTestCase):
+class CompleteShow(x11.ServerTestCase):
 
     def run_show(self, folder, args=()):
         """Both pictures, each held until a key, then the signature."""
@@ -74,7 +74,7 @@ class CompleteShow(xshow.ServerTestCase):
         show = self.show()
         # Polled as fast as the server answers; converted only on a change.
         seen = []
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         last = before
         while True:
             now = row()
@@ -116,14 +116,14 @@ class CompleteShow(xshow.ServerTestCase):
         # A BMP holding only its bottom 120 rows: the 80 rows above keep the
         # cleared screen, colour 0, in the second picture's colours.
         folder = self.folder({PCX: PCX})
-        with open(os.path.join(xshow.SAMPLES, BMP), "rb") as sample:
+        with open(os.path.join(oracle.SAMPLES, BMP), "rb") as sample:
             data = sample.read()
         with open(os.path.join(folder, BMP), "wb") as short:
             short.write(data[:1078 + 120 * 320])
         cleared = self.bmp.colours[0]
-        self.assertNotEqual(cleared, xshow.BLACK)
+        self.assertNotEqual(cleared, oracle.BLACK)
         pixels = [cleared] * (80 * 320) + self.bmp.pixels[80 * 320:]
-        expected = xshow.Picture(pixels, "nuages.bmp below 80 rows of colour 0")
+        expected = oracle.Picture(pixels, "nuages.bmp below 80 rows of colour 0")
 
         show = self.show(folder)
         show.wait_for(self.server.expect(self.pcx))
@@ -133,7 +133,7 @@ class CompleteShow(xshow.ServerTestCase):
         self.assertSignature(show)
 
     def test_signature_on_terminal_follows_clearing(self):
-        show = xshow.Show(self.server, self.folder(), terminal=True)
+        show = x11.Show(self.server, self.folder(), terminal=True)
         self.addCleanup(show.__exit__, None, None, None)
         show.wait_for(self.server.expect(self.pcx))
         self.server.type("space")

@@ -1,14 +1,14 @@
 """Without a graphical display, the show in the terminal it was started
 from: both pictures in their colours, keys as in the window, the message or
 signature on the main screen, and the terminal as it was afterwards."""
+import time
 import unittest
 
-import tshow
-import xshow
-from xshow import BMP, PCX, PCX_MISSING
+from harness import terminal_oracle, timing, tmux
+from harness.oracle import BMP, PCX_MISSING
 
 
-class InTheTerminal(tshow.TmuxTestCase):
+class InTheTerminal(tmux.TmuxTestCase):
 
     def test_both_pictures_then_signature(self):
         show = self.show()
@@ -59,18 +59,18 @@ class InTheTerminal(tshow.TmuxTestCase):
                                   ({"COLORTERM": None, "TERM": "linux"}, range(16))):
             with self.subTest(**{k: str(v) for k, v in settings.items()}):
                 show = self.show(settings=settings)
-                x0, y0, width, height = tshow.cell_area(*show.size)
-                deadline = xshow.time.monotonic() + tshow.PATIENCE
+                x0, y0, width, height = terminal_oracle.cell_area(*show.size)
+                deadline = time.monotonic() + timing.PATIENCE
                 while True:
-                    screen = tshow.parse_screen(show.capture())
+                    screen = tmux.parse_screen(show.capture())
                     cells = [screen[r][c] for r in range(y0, y0 + height)
                              for c in range(x0, x0 + width)
                              if r < len(screen) and c < len(screen[r])]
                     colours = {colour for cell in cells for colour in cell.halves()}
                     if len(cells) == width * height and len(colours) > 4:
                         break
-                    self.assertLess(xshow.time.monotonic(), deadline, "no picture in the pane")
-                    xshow.time.sleep(0.05)
+                    self.assertLess(time.monotonic(), deadline, "no picture in the pane")
+                    time.sleep(0.05)
                 for colour in colours:
                     self.assertEqual(colour[0], "index", colour)
                     self.assertIn(colour[1], indices)

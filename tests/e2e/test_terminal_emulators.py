@@ -14,11 +14,10 @@ import unittest
 
 from Xlib.error import XError
 
-import tshow
-import xshow
-from terminal_pixels import colour_errors, expected_placement, picture_size
+from harness import show_process, timing, x11
+from harness.terminal_oracle import colour_errors, expected_placement, picture_size
 
-PATIENCE = 20.0 * xshow.TIME_FACTOR
+PATIENCE = timing.scaled(20.0)
 
 # (the emulator, also the class of its window; the command before the
 # script; what pictures it shows; how close the window must come to the
@@ -49,7 +48,7 @@ class EmulatorShow:
         self.kind = kind
         self.notes = tempfile.mkdtemp(prefix="diaporama-emulator-")
         script = (f"echo $$ > {self.notes}/shell.new; mv {self.notes}/shell.new {self.notes}/shell; "
-                  f"env -u DISPLAY -u WAYLAND_DISPLAY {xshow.PROGRAM}; "
+                  f"env -u DISPLAY -u WAYLAND_DISPLAY {show_process.PROGRAM}; "
                   f"echo $? > {self.notes}/status.new; mv {self.notes}/status.new {self.notes}/status; "
                   f"exec sleep 600")
         environment = dict(os.environ, DISPLAY=server.name, HOME=self.notes,
@@ -61,7 +60,7 @@ class EmulatorShow:
         self.process = subprocess.Popen(
             [*command, script], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=xshow._end_with_parent)
+            preexec_fn=show_process.end_with_parent)
         self.terminal = None
 
     def close(self):
@@ -90,7 +89,7 @@ class EmulatorShow:
         if self.terminal is None:
             shell = int(self.note("shell")[0])
             deadline = time.monotonic() + PATIENCE
-            while (program := tshow.program_of(shell)) is None:
+            while (program := show_process.program_of(shell)) is None:
                 if time.monotonic() > deadline:
                     raise AssertionError("the show did not start in the emulator")
                 time.sleep(0.05)
@@ -144,7 +143,7 @@ def closeness(shot, place, picture):
     return errors[0] / (width * height), sum(errors[:13]) / (width * height)
 
 
-class InTerminalEmulators(xshow.ServerTestCase):
+class InTerminalEmulators(x11.ServerTestCase):
 
     display_size = (1024, 768)
 

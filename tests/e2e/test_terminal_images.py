@@ -6,23 +6,22 @@ import shutil
 import time
 import unittest
 
-import ptyshow
-import xshow
-from terminal_pixels import colour_errors, expected_placement, picture_size
-from xshow import BMP, PCX, SIGNATURE
+from harness import oracle, pseudo_terminal, show_process, timing
+from harness.oracle import BMP, PCX, SIGNATURE
+from harness.terminal_oracle import colour_errors, expected_placement, picture_size
 
 
 class PicturesOfPixels(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        xshow.check_environment()
-        cls.pictures = [xshow.sample(PCX), xshow.sample(BMP)]
+        show_process.check_environment()
+        cls.pictures = [oracle.sample(PCX), oracle.sample(BMP)]
 
     def show(self, term, *size):
-        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        folder = show_process.picture_folder({PCX: PCX, BMP: BMP})
         self.addCleanup(shutil.rmtree, folder, True)
-        show = ptyshow.PtyShow(folder, term, *size)
+        show = pseudo_terminal.PtyShow(folder, term, *size)
         self.addCleanup(show.close)
         return show
 
@@ -117,9 +116,9 @@ class PicturesOfPixels(unittest.TestCase):
                 for reply in replies:
                     show.type(reply)
                 # Long enough for keys to have ended the wait.
-                time.sleep(0.3 * xshow.TIME_FACTOR)
+                time.sleep(timing.scaled(0.3))
                 self.assertIsNone(show.process.poll(), "the show ended")
-                self.assertEqual(len(ptyshow.image_starts(show.output())), number)
+                self.assertEqual(len(pseudo_terminal.image_starts(show.output())), number)
                 show.type(key)
         self.assertGivenBack(show)
 

@@ -14,10 +14,8 @@ import termios
 import time
 import unittest
 
-import ptyshow
-import tshow
-import xshow
-from xshow import BMP, PCX
+from harness import oracle, pseudo_terminal, show_process, terminal_oracle, timing, tmux
+from harness.oracle import BMP, PCX
 
 
 def raw(settings):
@@ -44,7 +42,7 @@ def process_state(program):
         return None
 
 
-def eventually(condition, what, timeout=tshow.PATIENCE):
+def eventually(condition, what, timeout=timing.PATIENCE):
     deadline = time.monotonic() + timeout
     while not condition():
         if time.monotonic() > deadline:
@@ -52,7 +50,7 @@ def eventually(condition, what, timeout=tshow.PATIENCE):
         time.sleep(0.02)
 
 
-class WaysOut(tshow.TmuxTestCase):
+class WaysOut(tmux.TmuxTestCase):
 
     def fifo_folder(self):
         """A folder whose first picture is a FIFO that no one writes."""
@@ -151,7 +149,7 @@ class WaysOut(tshow.TmuxTestCase):
         show = self.show(folder)
         self.waiting_on_the_fifo(show)
         with open(os.path.join(folder, PCX), "wb") as fifo:
-            with open(os.path.join(xshow.SAMPLES, PCX), "rb") as picture:
+            with open(os.path.join(oracle.SAMPLES, PCX), "rb") as picture:
                 fifo.write(picture.read())
         show.wait_for(self.expect(self.pcx, show))
         show.keys("Space")
@@ -169,7 +167,7 @@ class WaysOut(tshow.TmuxTestCase):
         eventually(lambda: process_state(program) == "T", "stopped")
         with open(show.tty(), "w") as terminal:
             terminal.write("\033[2J")
-        eventually(lambda: self.expect(self.pcx, show).differences(tshow.parse_screen(show.capture())),
+        eventually(lambda: self.expect(self.pcx, show).differences(tmux.parse_screen(show.capture())),
                    "cleared")
         os.kill(program, signal.SIGCONT)
         show.wait_for(self.expect(self.pcx, show))
@@ -201,10 +199,10 @@ class WaysOut(tshow.TmuxTestCase):
         # GNU screen erases to the terminal's own background, whatever the
         # colour set: the cells around the picture must be written black.
         show = self.show(wrapper="screen -c /dev/null -U ", settings={"COLORTERM": None})
-        x0, y0, width, height = tshow.cell_area(*show.size)
+        x0, y0, width, height = terminal_oracle.cell_area(*show.size)
 
         def left_band():
-            screen = tshow.parse_screen(show.capture())
+            screen = tmux.parse_screen(show.capture())
             rows = [screen[row] for row in range(y0, y0 + height) if row < len(screen)]
             if len(rows) < height or any(len(row) <= x0 for row in rows):
                 return None
@@ -223,7 +221,7 @@ class WaysOut(tshow.TmuxTestCase):
 SHELLS = {"bash": ["bash", "--norc", "--noprofile", "-i"], "dash": ["dash", "-i"]}
 
 
-class StoppedByJobControl(tshow.TmuxTestCase):
+class StoppedByJobControl(tmux.TmuxTestCase):
     """The show started from an interactive shell, which stops it and
     brings it back: Ctrl-Z is a character in the show, so the stop comes
     from kill, as from another terminal."""
@@ -238,7 +236,7 @@ class StoppedByJobControl(tshow.TmuxTestCase):
                              "TERM=tmux-256color", "LC_ALL=C.UTF-8", *SHELLS[shell]).strip()
         self.addCleanup(self.tmux.run, "kill-pane", "-t", pane, check=False)
         self.tmux.run("resize-window", "-t", pane, "-x", "160", "-y", "50")
-        show = tshow.TerminalShow.__new__(tshow.TerminalShow)
+        show = tmux.TerminalShow.__new__(tmux.TerminalShow)
         show.tmux, show.pane, show.notes, show.size = self.tmux, pane, notes, (160, 50)
         show.shell = int(self.tmux.run("display-message", "-p", "-t", pane, "#{pane_pid}").strip())
         eventually(lambda: show.text().strip().endswith("$"), "a prompt")
@@ -246,7 +244,7 @@ class StoppedByJobControl(tshow.TmuxTestCase):
         # the show in it, stopped together.
         command = ("stty tostop; " if tostop else "") + (
                    "sh -c '"
-                   f"stty -g > {notes}/before; COLORTERM=truecolor {xshow.PROGRAM}; "
+                   f"stty -g > {notes}/before; COLORTERM=truecolor {show_process.PROGRAM}; "
                    f"echo $? > {notes}/status.new; stty -g > {notes}/after; "
                    f"mv {notes}/status.new {notes}/status'") + (" &" if background else "")
         show.keys("-l", command)
@@ -266,8 +264,8 @@ class StoppedByJobControl(tshow.TmuxTestCase):
         found = []
 
         def look():
-            found[:] = [program for job in tshow.children(show.shell)
-                        if (program := tshow.program_of(job)) is not None]
+            found[:] = [program for job in show_process.children(show.shell)
+                        if (program := show_process.program_of(job)) is not None]
             return found
 
         eventually(look, "the show running")
@@ -374,16 +372,16 @@ class StoppedByJobControl(tshow.TmuxTestCase):
 class PixelSizeThatCannotBeRight(unittest.TestCase):
 
     def test_fewer_pixels_than_cells_count_as_none(self):
-        xshow.check_environment()
-        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        show_process.check_environment()
+        folder = show_process.picture_folder({PCX: PCX, BMP: BMP})
         self.addCleanup(shutil.rmtree, folder, True)
         for term in ("xterm-kitty", "mlterm"):
             with self.subTest(term=term):
-                show = ptyshow.PtyShow(folder, term, 80, 24, 10, 10)
+                show = pseudo_terminal.PtyShow(folder, term, 80, 24, 10, 10)
                 self.addCleanup(show.close)
-                deadline = time.monotonic() + ptyshow.PATIENCE
-                while tshow.UPPER_HALF.encode() not in show.output() and \
-                        tshow.LOWER_HALF.encode() not in show.output():
+                deadline = time.monotonic() + timing.PATIENCE
+                while terminal_oracle.UPPER_HALF.encode() not in show.output() and \
+                        terminal_oracle.LOWER_HALF.encode() not in show.output():
                     self.assertIsNone(show.process.poll(), show.output()[-200:])
                     self.assertLess(time.monotonic(), deadline, "no half blocks")
                     time.sleep(0.05)
@@ -391,7 +389,7 @@ class PixelSizeThatCannotBeRight(unittest.TestCase):
                 status, errors, settings = show.finish()
                 self.assertEqual((status, errors), (0, b""))
                 self.assertEqual(settings, show.settings_before)
-                self.assertEqual(ptyshow.image_starts(show.output()), [])
+                self.assertEqual(pseudo_terminal.image_starts(show.output()), [])
 
 
 
@@ -409,8 +407,8 @@ class HugeTerminals(unittest.TestCase):
     can, and both keys still work."""
 
     def test_any_claimed_size(self):
-        xshow.check_environment()
-        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        show_process.check_environment()
+        folder = show_process.picture_folder({PCX: PCX, BMP: BMP})
         self.addCleanup(shutil.rmtree, folder, True)
         # (TERM, cells and pixels, what the picture is drawn with)
         cases = [("xterm-256color", (10000, 10000, 0, 0), "half blocks"),
@@ -421,12 +419,12 @@ class HugeTerminals(unittest.TestCase):
                  ("mlterm", (80, 24, 65535, 65535), "half blocks")]
         for term, size, drawn in cases:
             with self.subTest(term=term, size=size):
-                show = ptyshow.PtyShow(folder, term, *size)
+                show = pseudo_terminal.PtyShow(folder, term, *size)
                 self.addCleanup(show.close)
                 if drawn == "half blocks":
-                    deadline = time.monotonic() + ptyshow.PATIENCE
-                    while tshow.UPPER_HALF.encode() not in show.output() and \
-                            tshow.LOWER_HALF.encode() not in show.output():
+                    deadline = time.monotonic() + timing.PATIENCE
+                    while terminal_oracle.UPPER_HALF.encode() not in show.output() and \
+                            terminal_oracle.LOWER_HALF.encode() not in show.output():
                         self.assertIsNone(show.process.poll(), show.output()[-200:])
                         self.assertLess(time.monotonic(), deadline, "no half blocks")
                         time.sleep(0.05)
@@ -450,46 +448,46 @@ class TerminalGone(unittest.TestCase):
     terminal that reads nothing any more holds no way out either."""
 
     def test_ending_signals_at_a_frozen_terminal(self):
-        xshow.check_environment()
-        folder = xshow.picture_folder({PCX: PCX, BMP: BMP})
+        show_process.check_environment()
+        folder = show_process.picture_folder({PCX: PCX, BMP: BMP})
         self.addCleanup(shutil.rmtree, folder, True)
         for number in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=signal.Signals(number).name):
                 # A kitty image is megabytes: far more than the terminal
                 # holds unread.
-                show = ptyshow.PtyShow(folder, "xterm-kitty", 100, 30, 1000, 600, reading=False)
+                show = pseudo_terminal.PtyShow(folder, "xterm-kitty", 100, 30, 1000, 600, reading=False)
                 self.addCleanup(show.close)
-                time.sleep(0.5 * xshow.TIME_FACTOR)
+                time.sleep(timing.scaled(0.5))
                 self.assertIsNone(show.process.poll(), "the show did not wait for the terminal")
                 os.kill(show.process.pid, number)
                 try:
-                    show.process.wait(xshow.ENDING * xshow.TIME_FACTOR)
+                    show.process.wait(timing.ENDING)
                 except subprocess.TimeoutExpired:
                     self.fail(f"the show still runs (state {process_state(show.process.pid)})")
                 self.assertEqual((show.process.returncode, show.process.stderr.read()), (0, b""))
 
     def test_ends_when_the_terminal_goes(self):
-        xshow.check_environment()
+        show_process.check_environment()
         for where in ("at a wait", "while the picture is opened"):
             for ignored in (False, True):
                 with self.subTest(where=where, hang_ups_ignored=ignored):
-                    folder = xshow.picture_folder({PCX: PCX, BMP: BMP} if where == "at a wait"
-                                                  else {BMP: BMP})
+                    folder = show_process.picture_folder({PCX: PCX, BMP: BMP} if where == "at a wait"
+                                                         else {BMP: BMP})
                     self.addCleanup(shutil.rmtree, folder, True)
                     if where != "at a wait":
                         os.mkfifo(os.path.join(folder, PCX))
-                    show = ptyshow.PtyShow(folder, "xterm-kitty", 100, 30, 1000, 600,
-                                           hang_ups_ignored=ignored)
+                    show = pseudo_terminal.PtyShow(folder, "xterm-kitty", 100, 30, 1000, 600,
+                                                   hang_ups_ignored=ignored)
                     self.addCleanup(show.close)
                     if where == "at a wait":
                         show.image(1)
                     else:
                         eventually(lambda: b"\x1b[?1049h" in show.output(), "the terminal taken")
-                        time.sleep(0.2 * xshow.TIME_FACTOR)
+                        time.sleep(timing.scaled(0.2))
                         self.assertIsNone(show.process.poll())
                     show.close_terminal()
                     try:
-                        show.process.wait(xshow.ENDING * xshow.TIME_FACTOR)
+                        show.process.wait(timing.ENDING)
                     except subprocess.TimeoutExpired:
                         self.fail(f"the show runs on without its terminal (state "
                                   f"{process_state(show.process.pid)})")

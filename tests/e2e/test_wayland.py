@@ -5,12 +5,13 @@ import signal
 import time
 import unittest
 
-import test_rooms
-import wlshow
-import xshow
+from harness import oracle, show_process, timing, wayland
+from harness.oracle import PCX
+
+import rooms
 
 
-class WaylandWindow(wlshow.CompositorTestCase):
+class WaylandWindow(wayland.CompositorTestCase):
 
     def test_both_pictures_then_signature(self):
         show = self.show()
@@ -24,13 +25,13 @@ class WaylandWindow(wlshow.CompositorTestCase):
     def test_maps_what_a_wayland_window_needs_and_nothing_else(self):
         show = self.show()
         show.wait_for(self.compositor.expect(self.pcx))
-        objects = test_rooms.mapped_objects(show.process.pid)
+        objects = rooms.mapped_objects(show.process.pid)
         self.assertIn("diaporama-wayland.so", objects)
         for library in ("diaporama-x11.so", "diaporama-terminal.so", "libxcb", "libX11",
-                        "libEGL", "libGL", *test_rooms.TERMINAL_LIBRARIES):
+                        "libEGL", "libGL", *rooms.TERMINAL_LIBRARIES):
             self.assertFalse([o for o in objects if o.startswith(library)], objects)
-        if not xshow.TIME_FACTOR > 1:  # the sanitizers bring their own runtimes
-            self.assertLessEqual(len(objects), test_rooms.MOST_OBJECTS, objects)
+        if not timing.FACTOR > 1:  # the sanitizers bring their own runtimes
+            self.assertLessEqual(len(objects), rooms.MOST_OBJECTS, objects)
         show.signal(signal.SIGTERM)
         self.assertQuietEnd(show)
 
@@ -120,7 +121,7 @@ class WaylandWindow(wlshow.CompositorTestCase):
                     self.assertEqual(self.compositor.windows(), [])
 
 
-class FloatingWindow(wlshow.CompositorTestCase):
+class FloatingWindow(wayland.CompositorTestCase):
     """sway with a rule that floats the show's window: out of full screen,
     sway's configure has no state and only the full-screen size, so the
     size is the show's own, 640 x 480; a size given to the window after
@@ -145,7 +146,7 @@ class FloatingWindow(wlshow.CompositorTestCase):
         self.assertSignature(show)
 
 
-class ScaledOutput(wlshow.CompositorTestCase):
+class ScaledOutput(wayland.CompositorTestCase):
     """An output at scale 2: the window is 960 x 540 in the compositor's
     units, and drawn in the output's own 1920 x 1080 pixels, never in more
     of them."""
@@ -159,7 +160,7 @@ class ScaledOutput(wlshow.CompositorTestCase):
         show.wait_for(self.compositor.expect(self.bmp))
         self.compositor.type("b")
         status, stdout, stderr = show.finish()
-        self.assertEqual((stdout, status), (xshow.SIGNATURE, 0))
+        self.assertEqual((stdout, status), (oracle.SIGNATURE, 0))
         # What the show asked of the compositor, as libwayland logs it.
         buffers = [line.split("create_buffer(", 1)[1].split(", ")[2:4]
                    for line in stderr.decode().splitlines() if ".create_buffer(" in line]
@@ -186,7 +187,7 @@ class ShrunkOutput(ScaledOutput):
     output_scale = 0.5
 
 
-class NoKeyboard(wlshow.CompositorTestCase):
+class NoKeyboard(wayland.CompositorTestCase):
     """A seat with no keyboard at all: the picture still shows, and a
     signal still ends the show."""
 
@@ -205,12 +206,12 @@ class NoKeyboard(wlshow.CompositorTestCase):
 class LostCompositor(unittest.TestCase):
 
     def test_compositor_killed_at_a_wait(self):
-        xshow.check_environment()
-        compositor = wlshow.Compositor()
+        show_process.check_environment()
+        compositor = wayland.Compositor()
         self.addCleanup(compositor.close)
-        show = wlshow.WaylandShow(compositor, wlshow.picture_folder(compositor))
+        show = wayland.WaylandShow(compositor, wayland.picture_folder(compositor))
         self.addCleanup(show.__exit__, None, None, None)
-        show.wait_for(compositor.expect(xshow.sample(xshow.PCX)))
+        show.wait_for(compositor.expect(oracle.sample(PCX)))
         compositor.sway.process.kill()
         killed = time.monotonic()
         status, stdout, stderr = show.finish()
@@ -220,7 +221,7 @@ class LostCompositor(unittest.TestCase):
         lines = stderr.decode().splitlines()
         self.assertEqual(len(lines), 1, stderr)
         self.assertTrue(lines[0].startswith("diaporama: "), lines)
-        self.assertLess(ended, 0.5 * xshow.TIME_FACTOR)
+        self.assertLess(ended, timing.scaled(0.5))
 
 
 if __name__ == "__main__":

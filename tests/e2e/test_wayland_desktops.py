@@ -11,8 +11,8 @@ while one a row short of it is exact (see the README)."""
 import time
 import unittest
 
-import wlshow
-import xshow
+from harness import oracle, show_process, timing, wayland
+from harness.oracle import BMP, PCX
 
 
 class DesktopChecks:
@@ -34,14 +34,14 @@ class DesktopChecks:
 
     @classmethod
     def setUpClass(cls):
-        xshow.check_environment()
-        cls.pcx = xshow.sample(xshow.PCX)
-        cls.bmp = xshow.sample(xshow.BMP)
-        cls.compositor = wlshow.NestedCompositor(cls.kind, cls.size, cls.scale)
+        show_process.check_environment()
+        cls.pcx = oracle.sample(PCX)
+        cls.bmp = oracle.sample(BMP)
+        cls.compositor = wayland.NestedCompositor(cls.kind, cls.size, cls.scale)
         cls.addClassCleanup(cls.compositor.close)
 
     def setUp(self):
-        xshow.wait_until_clear(self.compositor, [self.expect(picture) for picture in (self.pcx, self.bmp)])
+        show_process.wait_until_clear(self.compositor, [self.expect(picture) for picture in (self.pcx, self.bmp)])
 
     def expect(self, picture, compositor=None):
         """What `compositor` shows of `picture`: the whole output, or where
@@ -49,14 +49,14 @@ class DesktopChecks:
         compositor = self.compositor if compositor is None else compositor
         if not self.stale_cursor:
             return compositor.expect(picture)
-        area = xshow.screen_area(*self.size)
-        return compositor.expectations(picture, xshow.Area(0, 0, area.width, area.height), self.size,
+        area = oracle.screen_area(*self.size)
+        return compositor.expectations(picture, oracle.Area(0, 0, area.width, area.height), self.size,
                                        (area.x, area.y, area.width, area.height))
 
     def show(self, compositor=None):
         compositor = self.compositor if compositor is None else compositor
-        folder = wlshow.picture_folder(compositor)
-        show = wlshow.WaylandShow(compositor, folder)
+        folder = wayland.picture_folder(compositor)
+        show = wayland.WaylandShow(compositor, folder)
         self.addCleanup(show.__exit__, None, None, None)
         return show
 
@@ -71,7 +71,7 @@ class DesktopChecks:
         show.wait_for(self.expect(self.bmp))
         self.compositor.key("b")
         status, stdout, stderr = show.finish()
-        self.assertEqual((stdout, status), (xshow.SIGNATURE, 0), f"standard error: {stderr!r}")
+        self.assertEqual((stdout, status), (oracle.SIGNATURE, 0), f"standard error: {stderr!r}")
 
     def test_full_screen_and_back(self):
         if not self.toggles:
@@ -80,7 +80,7 @@ class DesktopChecks:
         full = self.expect(self.pcx)
         show.wait_for(full)
         self.compositor.key("alt+Return")
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while full.matches(self.compositor.screenshot()):
             self.assertLess(time.monotonic(), deadline, "Alt+Enter left the window full screen")
             time.sleep(0.05)
@@ -89,7 +89,7 @@ class DesktopChecks:
         self.compositor.key("space")
         show.wait_for(self.expect(self.bmp))
         self.compositor.key("space")
-        self.assertEqual(show.finish()[:2], (0, xshow.SIGNATURE))
+        self.assertEqual(show.finish()[:2], (0, oracle.SIGNATURE))
 
     def test_closed_by_the_compositor(self):
         if self.close_key is None:
@@ -101,7 +101,7 @@ class DesktopChecks:
 
     def test_compositor_killed(self):
         # A compositor of its own: the others' stays for the other checks.
-        compositor = wlshow.NestedCompositor(self.kind, self.size, self.scale)
+        compositor = wayland.NestedCompositor(self.kind, self.size, self.scale)
         self.addCleanup(compositor.close)
         show = self.show(compositor)
         show.wait_for(self.expect(self.pcx, compositor))

@@ -14,8 +14,7 @@ import threading
 import time
 import unittest
 
-import wlshow
-import xshow
+from harness import timing, wayland, x11
 
 
 class SilentSocket:
@@ -53,7 +52,7 @@ def wait_until_holding(show):
     before): from then, one that comes is a request to end quietly, not the
     end of the process by the signal's default. (Its mask would not tell:
     inside a wait the kernel shows the wait's own.)"""
-    deadline = time.monotonic() + xshow.PATIENCE
+    deadline = time.monotonic() + timing.PATIENCE
     while True:
         with open(f"/proc/{show.process.pid}/status", encoding="ascii") as status:
             caught = next(int(line.split()[1], 16) for line in status if line.startswith("SigCgt:"))
@@ -64,13 +63,13 @@ def wait_until_holding(show):
         time.sleep(0.01)
 
 
-class NoAnswer(wlshow.CompositorTestCase):
+class NoAnswer(wayland.CompositorTestCase):
     """Compositors that do not answer: frozen, or a socket that is not a
     compositor's. No wait of the show outlasts the ending signals, and the
     handshake has a deadline of a few seconds, past which the show tries
     the next way of showing (or, asked for Wayland alone, says why)."""
 
-    def assertOneLine(self, show, timeout=xshow.ENDING):
+    def assertOneLine(self, show, timeout=timing.ENDING):
         status, stdout, stderr = show.finish(timeout)
         lines = stderr.decode().splitlines()
         self.assertEqual((status, stdout, len(lines)), (1, b"", 1), stderr)
@@ -104,14 +103,14 @@ class NoAnswer(wlshow.CompositorTestCase):
             wayland = {"WAYLAND_DISPLAY": label}
             with self.subTest(label, case="asked for alone"):
                 show = self.show(extra=dict(wayland, DIAPORAMA_SCREEN="wayland"))
-                self.assertOneLine(show, timeout=xshow.ENDING + 3)
+                self.assertOneLine(show, timeout=timing.ENDING + 3)
             with self.subTest(label, case="asked for alone, then SIGTERM"):
                 show = self.show(extra=dict(wayland, DIAPORAMA_SCREEN="wayland"))
                 wait_until_holding(show)
                 show.signal(signal.SIGTERM)
                 self.assertQuietEnd(show)
             with self.subTest(label, case="an X server beside it"):
-                server = xshow.XServer(1280, 960)
+                server = x11.XServer(1280, 960)
                 self.addCleanup(server.close)
                 server.prepare_input()
                 show = self.show(extra=dict(wayland, DISPLAY=server.name))
@@ -131,7 +130,7 @@ class NoAnswer(wlshow.CompositorTestCase):
                 self.assertOneLine(show)
 
 
-class HugeOutput(wlshow.CompositorTestCase):
+class HugeOutput(wayland.CompositorTestCase):
     """A 7680 x 4320 output, and a show whose address space is too small for
     a buffer of its size: one line, status 1, not a wait for ever."""
 
@@ -139,7 +138,7 @@ class HugeOutput(wlshow.CompositorTestCase):
     keyboard = False
 
     def test_buffer_that_cannot_be_made(self):
-        if xshow.TIME_FACTOR > 1:
+        if timing.FACTOR > 1:
             self.skipTest("the sanitizers' runtimes take more address space than the limit")
         show = self.show(prefix=("prlimit", f"--as={100 * 1024 * 1024}", "--"))
         self.assertOneLine(show)

@@ -19,8 +19,9 @@ from Xlib.error import XError
 from Xlib.protocol import event as xevent
 
 import user_session
-import wlshow
-import xshow
+
+from harness import oracle, show_process, timing, wayland, x11
+from harness.oracle import BMP, PCX
 
 
 class WindowManagerShows:
@@ -29,7 +30,7 @@ class WindowManagerShows:
 
     display_size = (1920, 1080)
     commands = ()  # what starts the window manager and its panel
-    middle = xshow.Area(240, 0, 1440, 1080)
+    middle = oracle.Area(240, 0, 1440, 1080)
 
     @classmethod
     def setUpClass(cls):
@@ -50,7 +51,7 @@ class WindowManagerShows:
             process = subprocess.Popen(
                 ["dbus-run-session", "--", *command], env=environment, stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
-                preexec_fn=xshow._end_with_parent)
+                preexec_fn=show_process.end_with_parent)
             cls.managers.append(process)
         cls.addClassCleanup(cls.stop_managers)
         cls.wait_for_manager()
@@ -60,8 +61,8 @@ class WindowManagerShows:
         # picture: a compositing manager (mutter) fades a closed window out,
         # and under load its last frame could pass for the next show's.
         self.wait_until_at_rest()
-        xshow.wait_until_clear(self.server, [self.server.expect(picture, self.middle)
-                                             for picture in (self.pcx, self.bmp)])
+        show_process.wait_until_clear(self.server, [self.server.expect(picture, self.middle)
+                                                    for picture in (self.pcx, self.bmp)])
 
     def shown(self, show, expectation):
         """Until the display looks like `expectation` and the show's window
@@ -71,7 +72,7 @@ class WindowManagerShows:
         show.wait_for(expectation)
         window = show.window()
         display = self.server.display
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while True:
             focus = display.get_input_focus().focus
             while not isinstance(focus, int) and focus.id != self.server.root.id:
@@ -88,7 +89,7 @@ class WindowManagerShows:
         is still there, and none is a show's."""
         display = self.server.display
         client_list = display.intern_atom("_NET_CLIENT_LIST")
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
 
         def a_show_or_gone(window_id):
             try:
@@ -116,7 +117,7 @@ class WindowManagerShows:
                 pass
             process.wait()
         marker = b"\0DIAPORAMA_TEST_SESSION=" + cls.session_mark.encode() + b"\0"
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while True:
             left = []
             for entry in os.listdir("/proc"):
@@ -176,7 +177,7 @@ class WindowManagerShows:
     # then never sees.
     takes_alt_enter = False
 
-    def windowed_geometry(self, window, timeout=xshow.PATIENCE):
+    def windowed_geometry(self, window, timeout=timing.PATIENCE):
         """The window's place once it is off full screen: 640 x 480, or in
         its tile under a tiling window manager."""
         deadline = time.monotonic() + timeout
@@ -234,12 +235,12 @@ class WindowManagerShows:
             self.skipTest(self.places_first)
         server = self.server
         expectation = server.expect(self.pcx, self.middle)
-        rows = xshow.sharp_samples(xshow.SCREEN_HEIGHT, 1080)
+        rows = oracle.sharp_samples(oracle.SCREEN_HEIGHT, 1080)
         y = next(y for y in range(540, 1080) if rows[y][2] == 0)  # no blend of two rows
         picture_row = expectation.row(y)[0]
 
         def is_picture(data):
-            return all(abs(a - b) <= xshow.BLEND_TOLERANCE for a, b in zip(data, picture_row))
+            return all(abs(a - b) <= oracle.BLEND_TOLERANCE for a, b in zip(data, picture_row))
 
         def row():
             data = server.root.get_image(0, y, 1920, 1, X.ZPixmap, 0xFFFFFFFF).data
@@ -247,7 +248,7 @@ class WindowManagerShows:
                          for value in pixel)
 
         before = row()
-        settled_by = time.monotonic() + xshow.PATIENCE
+        settled_by = time.monotonic() + timing.PATIENCE
         while True:
             time.sleep(0.2)
             now = row()
@@ -257,7 +258,7 @@ class WindowManagerShows:
             before = now
         show = self.show()
         seen = set()
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while True:
             now = row()
             if is_picture(now):
@@ -281,36 +282,36 @@ class WindowManagerShows:
         self.assertSignature(show)
 
 
-class Openbox(WindowManagerShows, xshow.ServerTestCase):
+class Openbox(WindowManagerShows, x11.ServerTestCase):
     commands = (("openbox",), ("tint2",))
 
 
-class Xfwm4(WindowManagerShows, xshow.ServerTestCase):
+class Xfwm4(WindowManagerShows, x11.ServerTestCase):
     commands = (("xfwm4", "--replace"), ("xfce4-panel",))
 
 
-class Mutter(WindowManagerShows, xshow.ServerTestCase):
+class Mutter(WindowManagerShows, x11.ServerTestCase):
     commands = (("mutter", "--x11", "--replace"),)
     animates = True
 
 
-class KWin(WindowManagerShows, xshow.ServerTestCase):
+class KWin(WindowManagerShows, x11.ServerTestCase):
     commands = (("kwin_x11", "--replace"),)
     animates = True
 
 
-class Awesome(WindowManagerShows, xshow.ServerTestCase):
+class Awesome(WindowManagerShows, x11.ServerTestCase):
     commands = (("awesome",),)
     places_first = "awesome moves a full-screen window below its bar before it is asked again"
 
 
-class I3(WindowManagerShows, xshow.ServerTestCase):
+class I3(WindowManagerShows, x11.ServerTestCase):
     commands = (("i3", "-c", "/etc/i3/config"),)
     tiles = True
     takes_alt_enter = True
 
 
-class Bspwm(WindowManagerShows, xshow.ServerTestCase):
+class Bspwm(WindowManagerShows, x11.ServerTestCase):
     tiles = True
 
     @classmethod
@@ -327,11 +328,11 @@ class Bspwm(WindowManagerShows, xshow.ServerTestCase):
         super().setUpClass()
 
 
-class IceWM(WindowManagerShows, xshow.ServerTestCase):
+class IceWM(WindowManagerShows, x11.ServerTestCase):
     commands = (("icewm",),)
 
 
-class Fluxbox(WindowManagerShows, xshow.ServerTestCase):
+class Fluxbox(WindowManagerShows, x11.ServerTestCase):
     commands = (("fluxbox",),)
     places_first = "fluxbox maps a window before it makes it full screen"
 
@@ -356,7 +357,7 @@ def _private_tmp_and_sockets():
     # What the test runs from stays where it is, should it lie in /tmp (a
     # clone checked out there, say): the machine's /tmp, held open, lends
     # those folders to the new one.
-    used = (os.getcwd(), os.path.dirname(os.path.abspath(__file__)), xshow.SAMPLES, xshow.PROGRAM,
+    used = (os.getcwd(), os.path.dirname(os.path.abspath(__file__)), oracle.SAMPLES, show_process.PROGRAM,
             *os.environ.get("PYTHONPATH", "").split(os.pathsep))
     kept = {os.path.relpath(os.path.realpath(path), "/tmp").split(os.sep)[0]
             for path in used if path and os.path.realpath(path).startswith("/tmp/")}
@@ -391,7 +392,7 @@ def _private_tmp_and_sockets():
         user_session.free_uid = lambda: uid
 
 
-class SwayXWayland(wlshow.CompositorTestCase):
+class SwayXWayland(wayland.CompositorTestCase):
     """The X11 window in a sway session, through sway's XWayland: a show
     with DISPLAY alone, the first picture exact over the whole output. sway
     tiles the window with a title bar until it is made full screen, which
@@ -400,13 +401,13 @@ class SwayXWayland(wlshow.CompositorTestCase):
 
     @classmethod
     def setUpClass(cls):
-        xshow.check_environment()
+        show_process.check_environment()
         _private_tmp_and_sockets()
-        cls.pcx = xshow.sample(xshow.PCX)
-        cls.bmp = xshow.sample(xshow.BMP)
-        cls.compositor = wlshow.Compositor(config="xwayland force\n")
+        cls.pcx = oracle.sample(PCX)
+        cls.bmp = oracle.sample(BMP)
+        cls.compositor = wayland.Compositor(config="xwayland force\n")
         cls.addClassCleanup(cls.compositor.close)
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while not (sockets := glob.glob("/tmp/.X11-unix/X*")):
             if time.monotonic() > deadline:
                 raise RuntimeError("sway's XWayland did not start:\n" + cls.compositor.sway.log_text())
@@ -414,12 +415,12 @@ class SwayXWayland(wlshow.CompositorTestCase):
         cls.display = ":" + os.path.basename(sockets[0])[1:]
 
     def setUp(self):
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while self.windows():
             self.assertLess(time.monotonic(), deadline, "an earlier show's window stays")
             time.sleep(0.02)
-        xshow.wait_until_clear(self.compositor, [self.compositor.expect(picture)
-                                                 for picture in (self.pcx, self.bmp)])
+        show_process.wait_until_clear(self.compositor, [self.compositor.expect(picture)
+                                                        for picture in (self.pcx, self.bmp)])
 
     def windows(self):
         """The show's X11 windows in sway's tree, as sway describes them."""
@@ -462,7 +463,7 @@ class SwayXWayland(wlshow.CompositorTestCase):
         a moment after the first picture, and a key typed before then is
         nobody's."""
         show.wait_for(expectation)
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while not (any(window.get("focused") for window in self.windows())
                    and self.x_run("xdotool", "getwindowfocus", "getwindowname").strip() == b"diaporama"):
             if not show.running():
@@ -483,7 +484,7 @@ class SwayXWayland(wlshow.CompositorTestCase):
         show = self.show()
         self.shown(show, compositor.expect(self.pcx))
         self.x_run("xdotool", "key", "alt+Return")
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + timing.PATIENCE
         while self.full_screen_state():
             self.assertTrue(show.running(), "the show ended")
             self.assertLess(time.monotonic(), deadline, "the window never asked to leave full screen")

@@ -16,12 +16,14 @@ import tempfile
 import time
 import unittest
 
-import xshow
 from xvfb import Xvfb
+
+from harness import oracle, show_process, timing, x11
+from harness.oracle import BMP, PCX
 
 # What the show may take to end once asked: the last round trip to a
 # frozen server waits a moment before the show goes on without it.
-ENDING = xshow.ENDING * xshow.TIME_FACTOR
+ENDING = timing.ENDING
 # A server that has not answered by then is taken as no display (the show
 # waits about 2 s for it).
 SILENCE = 2.0
@@ -49,7 +51,7 @@ def catches_sigterm(pid):
 def wait_until_catching(test, show):
     """Until the show catches its ending signals: from there on, one that
     comes is a request to end quietly, not a default action."""
-    deadline = time.monotonic() + xshow.PATIENCE
+    deadline = time.monotonic() + timing.PATIENCE
     while not catches_sigterm(show.process.pid):
         test.assertTrue(show.running(), "the show ended before its first picture")
         test.assertLess(time.monotonic(), deadline, "the show never held its ending signals")
@@ -62,13 +64,13 @@ class Frozen(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        xshow.check_environment()
-        cls.pcx, cls.bmp = xshow.sample(xshow.PCX), xshow.sample(xshow.BMP)
-        cls.pictures = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+        show_process.check_environment()
+        cls.pcx, cls.bmp = oracle.sample(PCX), oracle.sample(BMP)
+        cls.pictures = show_process.picture_folder({PCX: PCX, BMP: BMP})
         cls.addClassCleanup(shutil.rmtree, cls.pictures, True)
 
     def server(self):
-        server = xshow.XServer()
+        server = x11.XServer()
         self.addCleanup(server.close)
         # Going on again first, so that it can end.
         self.addCleanup(lambda: server.xvfb.process.send_signal(signal.SIGCONT))
@@ -78,7 +80,7 @@ class Frozen(unittest.TestCase):
         for wait in ("first", "second"):
             with self.subTest(wait=wait):
                 server = self.server()
-                show = xshow.Show(server, self.pictures)
+                show = x11.Show(server, self.pictures)
                 self.addCleanup(show.__exit__, None, None, None)
                 show.wait_for(server.expect(self.pcx))
                 if wait == "second":
@@ -93,8 +95,8 @@ class Frozen(unittest.TestCase):
             with self.subTest(environment=forced):
                 server = self.server()
                 server.xvfb.process.send_signal(signal.SIGSTOP)
-                show = xshow.Show(None, self.pictures,
-                                  environment=bare_environment(DISPLAY=server.name, **forced))
+                show = show_process.Show(None, self.pictures,
+                                         environment=bare_environment(DISPLAY=server.name, **forced))
                 self.addCleanup(show.__exit__, None, None, None)
                 wait_until_catching(self, show)
                 show.signal(signal.SIGTERM)
@@ -107,8 +109,8 @@ class Silent(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        xshow.check_environment()
-        cls.pictures = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+        show_process.check_environment()
+        cls.pictures = show_process.picture_folder({PCX: PCX, BMP: BMP})
         cls.addClassCleanup(shutil.rmtree, cls.pictures, True)
         # In the abstract namespace, where libxcb looks first: no file of
         # the machine's is made, and a number that an X server holds is
@@ -127,11 +129,11 @@ class Silent(unittest.TestCase):
         cls.display = f":{number}"
 
     def test_the_terminal_instead(self):
-        with xshow.Show(None, self.pictures, console=True,
-                        environment=bare_environment(DISPLAY=self.display, TERM="xterm-256color")) as show:
+        with show_process.Show(None, self.pictures, console=True,
+                               environment=bare_environment(DISPLAY=self.display, TERM="xterm-256color")) as show:
             output = b""
             started = time.monotonic()
-            deadline = started + SILENCE + xshow.PATIENCE
+            deadline = started + SILENCE + timing.PATIENCE
             while b"\033[?1049h" not in output:  # the terminal's alternate screen
                 self.assertTrue(show.running(), "the show ended instead of going on in the terminal")
                 self.assertLess(time.monotonic(), deadline, f"no picture in the terminal: {output[-200:]!r}")
@@ -148,8 +150,8 @@ class Silent(unittest.TestCase):
         self.assertEqual((status, stderr), (0, b""))
 
     def test_the_window_asked_for(self):
-        with xshow.Show(None, self.pictures,
-                        environment=bare_environment(DISPLAY=self.display, DIAPORAMA_SCREEN="x11")) as show:
+        with show_process.Show(None, self.pictures,
+                               environment=bare_environment(DISPLAY=self.display, DIAPORAMA_SCREEN="x11")) as show:
             status, stdout, stderr = show.finish(timeout=SILENCE + ENDING)
         self.assertEqual((status, stdout), (1, b""))
         self.assertEqual(stderr, f"diaporama: le serveur X {self.display} ne répond pas\n".encode())
@@ -161,10 +163,10 @@ class Refused(unittest.TestCase):
     else is written."""
 
     def test_one_line_with_the_reason(self):
-        xshow.check_environment()
+        show_process.check_environment()
         folder = tempfile.mkdtemp(prefix="diaporama-auth-")
         self.addCleanup(shutil.rmtree, folder, True)
-        pictures = xshow.picture_folder({xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP})
+        pictures = show_process.picture_folder({PCX: PCX, BMP: BMP})
         self.addCleanup(shutil.rmtree, pictures, True)
         server_cookies = os.path.join(folder, "server")
         subprocess.run(["xauth", "-f", server_cookies, "add", ":0", "MIT-MAGIC-COOKIE-1",
@@ -183,14 +185,14 @@ class Refused(unittest.TestCase):
             for forced in ({}, {"DIAPORAMA_SCREEN": "x11"}):
                 with self.subTest(label, environment=forced):
                     environment = bare_environment(DISPLAY=server.name, XAUTHORITY=cookies, **forced)
-                    with xshow.Show(None, pictures, environment=environment) as show:
+                    with show_process.Show(None, pictures, environment=environment) as show:
                         status, stdout, stderr = show.finish()
                     self.assertEqual((status, stdout), (1, b""))
                     self.assertEqual(stderr, f"diaporama: le serveur X {server.name} refuse la connexion "
                                              f"({reason})\n".encode())
 
 
-class OutsideSignals(xshow.ServerTestCase):
+class OutsideSignals(x11.ServerTestCase):
     """Signals that end a program by their default action end the show in
     the window so too, SIGPIPE among them (the show's own writes to a lost
     connection are no such signal: see test_ending.ConnectionLost)."""

@@ -8,8 +8,9 @@ import subprocess
 import tempfile
 import unittest
 
+from harness import oracle, x11
+
 import package
-import xshow
 
 BUILD = os.environ.get("BUILD", "")
 ROOMS = os.environ.get("ROOMS_INSTALL_DIR", "")
@@ -24,7 +25,7 @@ INSTALLED = [
 ]
 
 
-class InstalledPrefix(xshow.ServerTestCase):
+class InstalledPrefix(x11.ServerTestCase):
 
     @classmethod
     def setUpClass(cls):
@@ -40,15 +41,12 @@ class InstalledPrefix(xshow.ServerTestCase):
         self.assertEqual(files, sorted(INSTALLED))
         for name in ("babylon5.pcx", "nuages.bmp"):
             with open(os.path.join(self.prefix, "share/diaporama", name), "rb") as installed, \
-                    open(os.path.join(xshow.SAMPLES, name), "rb") as sample:
+                    open(os.path.join(oracle.SAMPLES, name), "rb") as sample:
                 self.assertEqual(installed.read(), sample.read())
 
     def test_show_from_the_prefix(self):
-        xshow.PROGRAM, build_tree = os.path.join(self.prefix, "bin/diaporama"), xshow.PROGRAM
-        try:
-            show = self.show(os.path.join(self.prefix, "share/diaporama"))
-        finally:
-            xshow.PROGRAM = build_tree
+        show = self.show(os.path.join(self.prefix, "share/diaporama"),
+                         program=os.path.join(self.prefix, "bin/diaporama"))
         show.wait_for(self.server.expect(self.pcx))
         rooms = [path for path in package.mapped_objects(show.process.pid) if "diaporama-" in path]
         self.assertEqual(rooms, [os.path.join(self.prefix, ROOMS, "diaporama-x11.so")])

@@ -10,11 +10,12 @@ import re
 import subprocess
 import unittest
 
+from harness import show_process, x11
+
 import package
-import xshow
 
 
-class UnpackedShow(xshow.ServerTestCase):
+class UnpackedShow(x11.ServerTestCase):
 
     @classmethod
     def setUpClass(cls):
@@ -24,11 +25,7 @@ class UnpackedShow(xshow.ServerTestCase):
     def run_show(self, program, folder):
         """The show of `program` in `folder`, through both pictures to its
         signature: the shared objects it maps at its first picture."""
-        xshow.PROGRAM, build_tree = program, xshow.PROGRAM
-        try:
-            show = self.show(folder)
-        finally:
-            xshow.PROGRAM = build_tree
+        show = self.show(folder, program=program)
         show.wait_for(self.server.expect(self.pcx))
         objects = package.mapped_objects(show.process.pid)
         self.server.type("space")
@@ -46,7 +43,7 @@ class UnpackedShow(xshow.ServerTestCase):
         self.assertEqual(ours, [room], "a room from elsewhere")
 
         # The same libraries as the build tree's show, not one more.
-        build_tree = self.run_show(xshow.PROGRAM, self.folder())
+        build_tree = self.run_show(show_process.PROGRAM, self.folder())
         self.assertEqual(sorted(map(os.path.basename, objects)), sorted(map(os.path.basename, build_tree)))
 
 

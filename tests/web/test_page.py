@@ -2,17 +2,14 @@
 pictures exact at every pixel centre in the page's 4:3 area at the
 display's own pixels, black around them, every screen pixel an even block;
 the keys; the text screen; missing and damaged pictures."""
-import os
-import sys
 import threading
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import oracle
+from harness.damaged_pictures import bad_first_pictures, bad_second_pictures
+from harness.oracle import BMP, PCX, bmp_screen, pcx_screen
 
-import xshow  # noqa: E402
-from test_bad_pictures import bad_first_pictures, bad_second_pictures, bmp_screen, pcx_screen  # noqa: E402
-from webpage import BMP_MISSING, PCX_MISSING, SIGNATURE, PageTestCase  # noqa: E402
-from xshow import BMP, PCX  # noqa: E402
+from webpage import BMP_MISSING, PCX_MISSING, SIGNATURE, PageTestCase
 
 
 class Screens(PageTestCase):
@@ -41,7 +38,7 @@ class Screens(PageTestCase):
         self.show_through(self.pcx, self.bmp)
         box = self.browser.evaluate(
             "(r => [r.left, r.top, r.width, r.height])(document.getElementById('text').getBoundingClientRect())")
-        area = xshow.screen_area(1920, 1080)
+        area = oracle.screen_area(1920, 1080)
         for got, want in zip(box, (area.x, area.y, area.width, area.height)):
             self.assertAlmostEqual(got, want, delta=1)
         colours = self.browser.evaluate(

@@ -15,13 +15,13 @@ import unittest
 
 import browsers
 import page_server
-import xshow
-from xshow import SCREEN_HEIGHT, SCREEN_WIDTH
+from harness import oracle, timing
+from harness.oracle import BMP, PCX, SCREEN_HEIGHT, SCREEN_WIDTH
 
 PAGE = os.environ.get("WEB_PAGE", "")
 PAGE_FILES = ("index.html", "diaporama.wasm")
 BROWSER = os.environ.get("BROWSER", "chromium")
-PATIENCE = 10.0
+PATIENCE = timing.PATIENCE
 TEXT_ROWS = 25
 
 
@@ -32,9 +32,9 @@ def text_screen(text):
     return "\n".join(lines + [""] * (TEXT_ROWS - len(lines)))
 
 
-SIGNATURE = text_screen(xshow.SIGNATURE.decode())
-PCX_MISSING = text_screen(xshow.PCX_MISSING.decode())
-BMP_MISSING = text_screen(xshow.BMP_MISSING.decode())
+SIGNATURE = text_screen(oracle.SIGNATURE.decode())
+PCX_MISSING = text_screen(oracle.PCX_MISSING.decode())
+BMP_MISSING = text_screen(oracle.BMP_MISSING.decode())
 
 
 class Server:
@@ -81,7 +81,7 @@ class _GatedHandler(page_server.QuietHandler):
 
 
 def sample_bytes(name):
-    with open(os.path.join(xshow.SAMPLES, name), "rb") as f:
+    with open(os.path.join(oracle.SAMPLES, name), "rb") as f:
         return f.read()
 
 
@@ -97,10 +97,10 @@ class PageTestCase(unittest.TestCase):
         cls.addClassCleanup(cls.server.close)
         cls.browser = browsers.BROWSERS[BROWSER]()
         cls.addClassCleanup(lambda: cls.browser.close())
-        cls.expectations = xshow.Expectations()
-        cls.pcx = xshow.sample(xshow.PCX)
-        cls.bmp = xshow.sample(xshow.BMP)
-        cls.samples = {xshow.PCX: sample_bytes(xshow.PCX), xshow.BMP: sample_bytes(xshow.BMP)}
+        cls.expectations = oracle.Expectations()
+        cls.pcx = oracle.sample(PCX)
+        cls.bmp = oracle.sample(BMP)
+        cls.samples = {PCX: sample_bytes(PCX), BMP: sample_bytes(BMP)}
 
     def open(self, files=None, size=(1280, 960), scale=1, gate=None, held=None):
         """The page with `files` beside it (the samples by default), in a
@@ -123,7 +123,7 @@ class PageTestCase(unittest.TestCase):
         """The whole viewport, in display pixels, as it should show
         `picture`."""
         display = self.display_size()
-        return self.expectations(picture, xshow.screen_area(*display), display)
+        return self.expectations(picture, oracle.screen_area(*display), display)
 
     def display_size(self):
         return tuple(round(side * self.scale) for side in self.size)

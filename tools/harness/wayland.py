@@ -1,7 +1,8 @@
-"""The show in a Wayland compositor of its own: sway's headless backend, the
-output read back with grim, keys typed through the virtual-keyboard
-protocol with wtype, the window closed with swaymsg. What the screen should
-show comes from xshow, as for the X11 window.
+"""The show on Wayland: a compositor of its own, sway's headless backend,
+the output read back with grim, keys typed through the virtual-keyboard
+protocol with wtype, the window closed with swaymsg; or the compositors of
+desktops and kiosks, nested in an X server. What the output should show
+comes from the oracle, as for the X11 window.
 
 sway refuses to run as root, and the tests run as root under make test: the
 compositor, the show and the tools run as a user id without an account
@@ -19,15 +20,13 @@ import struct
 import subprocess
 import tempfile
 import time
-import unittest
 
 import processes
-import xshow
+from harness import oracle, show_process, x11
+from harness.oracle import BMP, PCX, SIGNATURE
+from harness.timing import ENDING, PATIENCE
 from headless_sway import HeadlessSway
 from user_session import UserSession
-from xshow import BMP, PCX
-
-PROGRAM_NAME = os.path.basename(xshow.PROGRAM)
 
 
 class WaylandScreen:
@@ -39,12 +38,12 @@ class WaylandScreen:
     def __init__(self, session, size):
         self.session = session
         self.size = size
-        self.expectations = xshow.Expectations()
+        self.expectations = oracle.Expectations()
         self.never_shown = set()
         # The executable and the modules it loads from its own folder.
-        folder = os.path.dirname(xshow.PROGRAM)
-        self.programs = session.install([xshow.PROGRAM, *glob.glob(os.path.join(folder, "*.so"))],
-                                        "programs")
+        program = show_process.PROGRAM
+        folder = os.path.dirname(program)
+        self.programs = session.install([program, *glob.glob(os.path.join(folder, "*.so"))], "programs")
         self.environment = dict(session.environment)
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
@@ -65,14 +64,14 @@ class WaylandScreen:
 
     @property
     def program(self):
-        return os.path.join(self.programs, PROGRAM_NAME)
+        return os.path.join(self.programs, os.path.basename(show_process.PROGRAM))
 
     def expect(self, picture, area=None, size=None):
         """The output (or a window of `size`) showing `picture` in `area`,
         by default the largest 4:3 area of the output, black around it."""
         size = self.size if size is None else size
         if area is None:
-            area = xshow.screen_area(*size)
+            area = oracle.screen_area(*size)
         return self.expectations(picture, area, size)
 
 
@@ -82,8 +81,8 @@ class Compositor(WaylandScreen):
     and a keyboard in its seat unless `keyboard` is false."""
 
     def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True):
-        self.sway = HeadlessSway(*size, scale=scale, patience=xshow.PATIENCE,
-                                 preexec_fn=xshow._end_with_parent, config=config)
+        self.sway = HeadlessSway(*size, scale=scale, patience=PATIENCE,
+                                 preexec_fn=show_process.end_with_parent, config=config)
         self.keyboard = None
         try:
             super().__init__(self.sway, size)
@@ -102,7 +101,7 @@ class Compositor(WaylandScreen):
             raise
 
     def _wait_for_keyboard(self):
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + PATIENCE
         while not any(device["type"] == "keyboard"
                       for device in json.loads(self.sway.swaymsg("-t", "get_inputs"))):
             if time.monotonic() > deadline:
@@ -158,6 +157,7 @@ class Compositor(WaylandScreen):
         """What the user's close binding does: the compositor asks the
         window to close."""
         self.sway.swaymsg('[app_id="diaporama"]', "kill")
+
 
 # The compositors that run nested in an X server, as their users' desktops
 # run them: what each needs on its command line and in its environment for
@@ -229,11 +229,11 @@ class NestedCompositor(WaylandScreen):
 
     def __init__(self, kind, size=(1920, 1080), scale=1):
         command, refuses_root = NESTED[kind]
-        super().__init__(UserSession(f"diaporama-{kind}-", xshow._end_with_parent, refuses_root), size)
+        super().__init__(UserSession(f"diaporama-{kind}-", show_process.end_with_parent, refuses_root), size)
         self.kind = kind
         self.xserver = self.process = None
         try:
-            self.xserver = xshow.XServer(*size)
+            self.xserver = x11.XServer(*size)
             self.environment["DISPLAY"] = self.xserver.name
             argv, extra = command(self.session, self.xserver.name, size, scale)
             self.log = open(os.path.join(self.session.home, "compositor.log"), "wb")
@@ -247,7 +247,7 @@ class NestedCompositor(WaylandScreen):
             raise
 
     def _wait_until_ready(self):
-        deadline = time.monotonic() + 3 * xshow.PATIENCE
+        deadline = time.monotonic() + 3 * PATIENCE
         while True:
             sockets = sorted(glob.glob(os.path.join(self.session.home, "wayland-*[0-9]")))
             if sockets and answers(sockets[0]):
@@ -292,31 +292,31 @@ def picture_folder(compositor, names=None):
     folder = tempfile.mkdtemp(prefix="pictures-", dir=compositor.session.home)
     for sample_name, name in names.items():
         if name is not None:
-            shutil.copyfile(os.path.join(xshow.SAMPLES, sample_name), os.path.join(folder, name))
+            shutil.copyfile(os.path.join(oracle.SAMPLES, sample_name), os.path.join(folder, name))
     for path in [folder, *glob.glob(os.path.join(folder, "*"))]:
         compositor.session.give(path)
     return folder
 
 
-class WaylandShow(xshow.Show):
+class WaylandShow(show_process.Show):
     """The program in `folder` as the compositor's user, with the
     compositor's environment (and `extra` on top; a None there takes the
     variable out), its output captured; `prefix` goes before the program on
     its command line."""
 
     def __init__(self, compositor, folder, extra=None, prefix=()):
-        self.server = compositor
-        self.terminal = self.console = None
-        self.settings_before = self.settings_after = None
         environment = dict(compositor.environment, **(extra or {}))
         environment = {name: value for name, value in environment.items() if value is not None}
-        self.process = compositor.session.start(
-            [*prefix, compositor.program], environment=environment, cwd=folder,
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.stdout = self.stderr = None
+        super().__init__(compositor, folder, environment=environment, program=compositor.program,
+                         prefix=prefix)
+
+    def start(self, argv, folder, environment, stdin, stdout, preexec_fn):
+        # The session's own start ends the program with the test.
+        return self.server.session.start(argv, environment=environment, cwd=folder, stdin=stdin,
+                                         stdout=stdout, stderr=subprocess.PIPE)
 
 
-class CompositorTestCase(unittest.TestCase):
+class CompositorTestCase(show_process.ShowTestCase):
     """Tests sharing one compositor, whose output is `output_size` at
     `output_scale`."""
 
@@ -327,9 +327,7 @@ class CompositorTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        xshow.check_environment()
-        cls.pcx = xshow.sample(PCX)
-        cls.bmp = xshow.sample(BMP)
+        super().setUpClass()
         cls.compositor = Compositor(cls.output_size, cls.output_scale, cls.config, cls.keyboard)
         cls.addClassCleanup(cls.compositor.close)
 
@@ -338,12 +336,12 @@ class CompositorTestCase(unittest.TestCase):
         # the compositor draws the output again a frame after a window goes,
         # and under load that frame could pass for the next show's picture
         # while the keys typed to the next show still reach no window.
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + PATIENCE
         while self.compositor.windows():
             self.assertLess(time.monotonic(), deadline, "an earlier show's window stays")
             time.sleep(0.02)
-        xshow.wait_until_clear(self.compositor, [self.compositor.expect(picture)
-                                                 for picture in (self.pcx, self.bmp)])
+        show_process.wait_until_clear(self.compositor, [self.compositor.expect(picture)
+                                                        for picture in (self.pcx, self.bmp)])
 
     def folder(self, names=None):
         folder = picture_folder(self.compositor, names)
@@ -358,7 +356,7 @@ class CompositorTestCase(unittest.TestCase):
     def wait_for_window(self, show, full_screen, size=None):
         """The show's one window, once it is in full screen or out of it
         (and, if given, of `size` in the compositor's units)."""
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + PATIENCE
         while True:
             windows = self.compositor.windows()
             if (len(windows) == 1 and bool(windows[0]["fullscreen_mode"]) == full_screen
@@ -371,7 +369,7 @@ class CompositorTestCase(unittest.TestCase):
             time.sleep(0.02)
 
     def wait_for_crop(self, show, expectation, box):
-        deadline = time.monotonic() + xshow.PATIENCE
+        deadline = time.monotonic() + PATIENCE
         while True:
             shot = self.compositor.screenshot().crop(box)
             if expectation.matches(shot):
@@ -390,11 +388,11 @@ class CompositorTestCase(unittest.TestCase):
         inside = self.compositor.expect(picture, size=size)
         self.wait_for_crop(show, inside, (left, top, left + size[0], top + size[1]))
 
-    def assertSignature(self, show, timeout=xshow.ENDING):
+    def assertSignature(self, show, timeout=ENDING):
         status, stdout, stderr = show.finish(timeout)
-        self.assertEqual((stdout, status), (xshow.SIGNATURE, 0), f"standard error: {stderr!r}")
+        self.assertEqual((stdout, status), (SIGNATURE, 0), f"standard error: {stderr!r}")
 
-    def assertQuietEnd(self, show, timeout=xshow.ENDING):
+    def assertQuietEnd(self, show, timeout=ENDING):
         """Ended by the user: text mode, nothing printed, status 0."""
         status, stdout, stderr = show.finish(timeout)
         self.assertEqual((status, stdout, stderr), (0, b"", b""))

@@ -1,9 +1,7 @@
 """The show in a terminal: a tmux server of its own, with no graphical
 display, the program in one of its panes, keys sent with send-keys and the
-pane read back with capture-pane, colours and all.
-
-DIAPORAMA is the binary and SAMPLES the folder of the sample pictures, as
-for the window's tests.
+pane read back with capture-pane, colours and all: what the cells show is
+the terminal oracle's.
 """
 import os
 import re
@@ -12,15 +10,11 @@ import signal
 import subprocess
 import tempfile
 import time
-import unittest
 
-import xshow
-from xshow import SCREEN_HEIGHT, SCREEN_WIDTH
-
-PATIENCE = 10.0
-
-LOWER_HALF, UPPER_HALF, FULL_BLOCK = "\u2584", "\u2580", "\u2588"
-
+from harness import show_process
+from harness.oracle import SIGNATURE
+from harness.terminal_oracle import FULL_BLOCK, LOWER_HALF, UPPER_HALF, TerminalExpectation
+from harness.timing import ENDING, PATIENCE
 
 class Cell:
     __slots__ = ("char", "fg", "bg")
@@ -42,6 +36,7 @@ class Cell:
 
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 _OTHER_ESCAPE = re.compile(r"\x1b[^\[]|\x1b\[[0-9;?]*[A-Za-ln-z]")
+
 
 # The 16 colours as tmux's capture gives them back: their numbers.
 def _colour(params, i):
@@ -100,64 +95,6 @@ def parse_screen(text):
     return rows
 
 
-def cell_area(columns, rows):
-    """Where the screen goes in a terminal whose cells are twice as tall as
-    wide: the largest 4:3 area, in whole cells, centred."""
-    width, height = columns, 2 * rows
-    if width * 3 >= height * 4:
-        area_width, area_height = height * 4 // 3, height
-    else:
-        area_width, area_height = width, width * 3 // 4
-    cells_wide, cells_high = area_width, area_height // 2
-    return (columns - cells_wide) // 2, (rows - cells_high) // 2, cells_wide, cells_high
-
-
-class TerminalExpectation:
-    """The pane showing `picture` in 24-bit colour: each half cell the
-    colour of the screen pixel that it samples, black around."""
-
-    def __init__(self, picture, columns, rows):
-        self.picture = picture
-        self.size = (columns, rows)
-        self.area = cell_area(columns, rows)
-        self.label = f"{picture.label} in a {columns}x{rows} terminal"
-
-    def differences(self, screen, limit=6):
-        """Words on what differs; empty when the pane shows the picture."""
-        columns, rows = self.size
-        x0, y0, width, height = self.area
-        found = []
-        if len(screen) < rows or any(len(screen[r]) > columns for r in range(rows)):
-            return [f"the pane is not {columns}x{rows}: {[len(r) for r in screen[:rows]]}"]
-        black = ("rgb", 0, 0, 0)
-        wrong = 0
-        for row in range(rows):
-            for column in range(columns):
-                inside = x0 <= column < x0 + width and y0 <= row < y0 + height
-                if column >= len(screen[row]):
-                    # capture-pane leaves out the blank cells that end a
-                    # line, whatever their colour.
-                    upper = lower = black
-                else:
-                    upper, lower = screen[row][column].halves()
-                if inside:
-                    x = xshow.sample_at(column - x0, width, SCREEN_WIDTH)
-                    top = 2 * (row - y0)
-                    expected = tuple(("rgb", *self.picture.at(x, xshow.sample_at(half, 2 * height, SCREEN_HEIGHT)))
-                                     for half in (top, top + 1))
-                else:
-                    expected = (black, black)
-                if (upper, lower) != expected:
-                    wrong += 1
-                    if len(found) < limit:
-                        char = screen[row][column].char if column < len(screen[row]) else ""
-                        found.append(f"  cell ({column},{row}) {char!r}: "
-                                     f"{(upper, lower)}, expected {expected}")
-        if wrong:
-            found.insert(0, f"{wrong} cells differ from {self.label}")
-        return found
-
-
 class Tmux:
     """A tmux server of its own, its socket in a folder of its own."""
 
@@ -175,31 +112,6 @@ class Tmux:
     def close(self):
         self.run("kill-server", check=False)
         shutil.rmtree(self.folder, True)
-
-
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[1]) == pid:
-                found.append(int(entry))
-    return found
-
-
-def program_of(shell):
-    """The process id of the program that `shell` runs, or None."""
-    for child in children(shell):
-        try:
-            if os.readlink(f"/proc/{child}/exe") == os.path.realpath(xshow.PROGRAM):
-                return child
-        except OSError:
-            pass  # gone meanwhile
-    return None
 
 
 class TerminalShow:
@@ -222,7 +134,7 @@ class TerminalShow:
         redirection = (f" > {self.notes}/output 2> {self.notes}/errors" if output_to_file
                        else f" 2> {self.notes}/errors" if errors_to_file else "")
         script = (f"stty -g > {self.notes}/before; "
-                  f"{wrapper}env {arguments} {xshow.PROGRAM}{redirection}; "
+                  f"{wrapper}env {arguments} {show_process.PROGRAM}{redirection}; "
                   f"echo $? > {self.notes}/status.new; stty -g > {self.notes}/after; "
                   f"mv {self.notes}/status.new {self.notes}/status; exec sleep 600")
         self.size = (columns, rows)
@@ -235,7 +147,7 @@ class TerminalShow:
         """The program's process id, once it runs."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if (program := program_of(self.shell)) is not None:
+            if (program := show_process.program_of(self.shell)) is not None:
                 return program
             if self.ended():
                 raise AssertionError(f"the show ended already: {self.text()!r}")
@@ -268,7 +180,7 @@ class TerminalShow:
     def ended(self):
         return os.path.exists(os.path.join(self.notes, "status"))
 
-    def finish(self, timeout=5.0):
+    def finish(self, timeout=ENDING):
         """(status, terminal settings before, after), once the show ended."""
         deadline = time.monotonic() + timeout
         while not self.ended():
@@ -307,13 +219,12 @@ class TerminalShow:
         return self.text()
 
 
-class TmuxTestCase(unittest.TestCase):
+class TmuxTestCase(show_process.ShowTestCase):
+    """Tests sharing one tmux server, each show in a window of its own."""
 
     @classmethod
     def setUpClass(cls):
-        xshow.check_environment()
-        cls.pcx = xshow.sample(xshow.PCX)
-        cls.bmp = xshow.sample(xshow.BMP)
+        super().setUpClass()
         cls.tmux = Tmux()
         cls.addClassCleanup(cls.tmux.close)
         # A session that outlives every show's window.
@@ -321,20 +232,13 @@ class TmuxTestCase(unittest.TestCase):
         cls.tmux.run("set-option", "-g", "remain-on-exit", "on")
         cls.tmux.run("set-option", "-g", "escape-time", "0")
 
-    def folder(self, names=None):
-        if names is None:
-            names = {xshow.PCX: xshow.PCX, xshow.BMP: xshow.BMP}
-        folder = xshow.picture_folder(names)
-        self.addCleanup(shutil.rmtree, folder, True)
-        return folder
-
     def show(self, folder=None, **options):
         show = TerminalShow(self.tmux, self.folder() if folder is None else folder, **options)
         self.addCleanup(self._stop, show)
         return show
 
     def _stop(self, show):
-        for child in children(show.shell):
+        for child in show_process.children(show.shell):
             try:
                 os.kill(child, signal.SIGKILL)
             except OSError:
@@ -356,5 +260,5 @@ class TmuxTestCase(unittest.TestCase):
 
     def assertSignatureOnTop(self, text):
         lines = text.rstrip("\n").split("\n")
-        self.assertEqual("\n".join(lines[:3]), xshow.SIGNATURE.decode())
+        self.assertEqual("\n".join(lines[:3]), SIGNATURE.decode())
         self.assertEqual("".join(lines[3:]).strip(), "")

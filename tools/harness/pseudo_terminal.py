@@ -1,10 +1,8 @@
 """The show on a pseudo-terminal of its own that tells its size in cells and
 in pixels, as kitty, mlterm and other terminals with pictures do: the bytes
 it writes collected, and the kitty images and sixels in them decoded here,
-independently of the program and of libchafa.
-
-DIAPORAMA is the binary and SAMPLES the folder of the sample pictures, as
-for the window's tests.
+independently of the program and of libchafa. What they should show is
+the terminal oracle's.
 """
 import base64
 import fcntl
@@ -21,9 +19,8 @@ import time
 
 import PIL.Image
 
-import xshow
-
-PATIENCE = 10.0 * xshow.TIME_FACTOR
+from harness import show_process
+from harness.timing import ENDING, PATIENCE
 
 # Variables of the terminal that the tests run in, which would tell the
 # program of another terminal than the one it is given here.
@@ -167,7 +164,7 @@ class PtyShow:
         environment = {name: value for name, value in os.environ.items() if name not in _FOREIGN}
         environment.update(TERM=term, LC_ALL="C.UTF-8")
         self.process = subprocess.Popen(
-            [xshow.PROGRAM], cwd=folder, env=environment, stdin=slave, stdout=slave,
+            [show_process.PROGRAM], cwd=folder, env=environment, stdin=slave, stdout=slave,
             stderr=subprocess.PIPE, start_new_session=True,
             preexec_fn=functools.partial(_controlling_terminal,
                                          signal.SIG_IGN if hang_ups_ignored else signal.SIG_DFL))
@@ -225,10 +222,10 @@ class PtyShow:
     def resize(self, columns, rows, pixel_width, pixel_height):
         set_size(self.master, columns, rows, pixel_width, pixel_height)
 
-    def finish(self, timeout=xshow.ENDING):
+    def finish(self, timeout=ENDING):
         """(status, standard error, the terminal's settings afterwards)."""
         try:
-            errors = self.process.communicate(timeout=timeout * xshow.TIME_FACTOR)[1]
+            errors = self.process.communicate(timeout=timeout)[1]
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.communicate()
