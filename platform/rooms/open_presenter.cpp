@@ -109,17 +109,13 @@ std::unique_ptr<pc::Presenter> pc::open_presenter()
     // the later rooms' reasons say more than its own.
     std::string told;
     std::string error;
-    bool display_named = false;
     for (const rooms::Room &room : rooms::table) {
         if (room.needs != nullptr && !posix::environment_set(room.needs))
             continue;
-        display_named = display_named || room.needs != nullptr;
         if (std::unique_ptr<pc::Presenter> presenter = rooms::load_room(room.name, error))
             return presenter;
         if (room.refusal_told && told.empty())
             told = error;
     }
-    if (told.empty() && !display_named)
-        told = "pas d'affichage graphique (ni DISPLAY ni WAYLAND_DISPLAY) ni de terminal";
     rooms::fail(told.empty() ? error : told);
 }

@@ -52,7 +52,7 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
         error = "le terminal n'est pas le terminal de contrôle du diaporama";
         return nullptr;
     case Ownership::background:
-        error = "le diaporama est en arrière-plan dans son terminal";
+        error = "en arrière-plan, le terminal n'est pas à moi";
         return nullptr;
     case Ownership::foreground:
         break;
@@ -156,7 +156,7 @@ bool Presenter::in_the_foreground()
         // Nothing stopped the show: a job that no shell looks after any
         // more, or a SIGCONT that came first. A while tells them apart.
         if (++unstopped > most_unstopped)
-            pc::fail_show("le diaporama est en arrière-plan dans son terminal");
+            pc::fail_show("en arrière-plan, le terminal n'est pas à moi");
         const timespec pause{0, 50'000'000};
         signals_.poll({}, &pause);
     }

@@ -332,6 +332,8 @@ class StoppedByJobControl(tmux.TmuxTestCase):
                     self.assertEqual(show.pane_state(), (False, True))
                     lines = [line for line in show.text().split("\n") if "diaporama: " in line]
                     self.assertEqual(len(lines), 0 if tostop else 1, show.text())
+                    for line in lines:
+                        self.assertTrue(line.endswith("diaporama: en arrière-plan, le terminal n'est pas à moi"), line)
 
     def test_continued_in_the_background(self):
         # kill -TSTP, then bg: the show has no terminal there, and stops
