@@ -13,6 +13,7 @@
 
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/job_control.h"
+#include "platform/posix/prompt_line.h"
 #include "platform/posix/signal_wait.h"
 #include "platform/pc/video_mode.h"
 
@@ -50,6 +51,8 @@ ssize_t write_text(void *cookie, const char *bytes, std::size_t size)
         stopped_for_output = 0;
         const ssize_t count = wait.let_through([&] { return ::write(fd, bytes + written, chunk); });
         if (count > 0) {
+            if (isatty(fd) == 1)
+                note_terminal_text(bytes + written, static_cast<std::size_t>(count));
             written += static_cast<std::size_t>(count);
             continue;
         }
@@ -85,6 +88,7 @@ void write_text_carefully()
     if (done)
         return;
     done = true;
+    end_open_line_at_exit();
     static const int output = STDOUT_FILENO;
     static const int errors = STDERR_FILENO;
     std::fflush(stdout);
