@@ -47,8 +47,11 @@ Presenter::~Presenter()
     // The window gone from the compositor before the show goes on in text
     // mode, as on X11: only a round trip tells; on a lost connection it
     // returns at once. A compositor that does not answer (frozen), or
-    // another ending signal, does not hold the show back longer.
-    round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_time);
+    // another ending signal, does not hold the show back longer; asked to
+    // end by a signal, the show waits for no compositor at all, and the
+    // window goes with the connection.
+    if (!posix::end_requested())
+        round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_time);
 }
 
 std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)

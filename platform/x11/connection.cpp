@@ -99,8 +99,12 @@ Connection::~Connection()
     // the server would otherwise drop the window only when it notices the
     // connection closed, some time after the show has ended. A round trip
     // is the only way to know; on a lost connection it returns at once.
-    const auto deadline = std::chrono::steady_clock::now() + farewell_patience;
-    std::free(wait_for_reply(xcb_get_input_focus(connection_).sequence, &deadline));
+    // Asked to end by a signal, the show waits for no server, which may be
+    // frozen: the window goes with the connection.
+    if (!posix::end_requested()) {
+        const auto deadline = std::chrono::steady_clock::now() + farewell_patience;
+        std::free(wait_for_reply(xcb_get_input_focus(connection_).sequence, &deadline));
+    }
     xcb_disconnect(connection_);
 }
 
