@@ -62,10 +62,13 @@ constexpr std::array<uint8_t, 26> letter_scan_codes{
 Keystroke pc_keystroke(PcKey key, Shifts shifts)
 {
     const Codes &codes = key_codes[static_cast<std::size_t>(key)];
-    return shifts.alt       ? codes.alt
-           : shifts.control ? codes.control
-           : shifts.shift   ? codes.shifted
-                            : codes.plain;
+    if (shifts.alt)
+        return codes.alt;
+    if (shifts.control)
+        return codes.control;
+    if (shifts.shift)
+        return codes.shifted;
+    return codes.plain;
 }
 
 std::optional<Keystroke> alt_keystroke(char key)

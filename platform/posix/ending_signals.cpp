@@ -21,7 +21,7 @@ void hold_ending_signals()
     held = true;
     sigemptyset(&handled);
     for (const int number : ending_signals) {
-        struct sigaction previous{};
+        struct sigaction previous = {};
         sigaction(number, nullptr, &previous);
         if (previous.sa_handler != SIG_IGN)
             sigaddset(&handled, number);
@@ -32,7 +32,7 @@ void hold_ending_signals()
     for (const int number : ending_signals) {
         if (sigismember(&handled, number) != 1)
             continue;
-        struct sigaction action{};
+        struct sigaction action = {};
         action.sa_handler = on_ending_signal;
         sigemptyset(&action.sa_mask);
         sigaction(number, &action, nullptr);

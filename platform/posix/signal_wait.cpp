@@ -14,7 +14,7 @@ bool install(int number, void (*handler)(int), int flags, struct sigaction &prev
     sigaction(number, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN)
         return false;
-    struct sigaction action{};
+    struct sigaction action = {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
@@ -33,7 +33,7 @@ void restore(const std::vector<std::pair<int, struct sigaction>> &actions)
 SignalHandlers::SignalHandlers(std::span<const int> signals, void (*handler)(int), int flags)
 {
     for (const int number : signals) {
-        struct sigaction previous{};
+        struct sigaction previous = {};
         if (install(number, handler, flags, previous))
             previous_.emplace_back(number, previous);
     }
@@ -54,7 +54,7 @@ SignalWait::SignalWait(std::initializer_list<Signal> signals)
     for (const int number : ending_signals)
         sigdelset(&waiting_mask_, number);
     for (const Signal &signal : signals) {
-        struct sigaction previous{};
+        struct sigaction previous = {};
         if (signal.handler != nullptr && install(signal.number, signal.handler, 0, previous))
             previous_actions_.emplace_back(signal.number, previous);
     }

@@ -88,8 +88,14 @@ constexpr zxdg_output_v1_listener xdg_output_listener{on_logical_position, on_lo
                                                       on_xdg_output_done, on_xdg_output_name,
                                                       on_xdg_output_description};
 
-constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode, on_output_done,
-                                             on_output_scale, nullptr, nullptr};
+constexpr wl_output_listener output_listener{
+    on_output_geometry,
+    on_output_mode,
+    on_output_done,
+    on_output_scale,
+    nullptr, // name, of version 4: never sent to version 2
+    nullptr, // description, likewise
+};
 
 // What libwayland last had to say: it would write it on standard error
 // itself, where only the show speaks; the show's own line tells it.

@@ -129,8 +129,12 @@ EMSCRIPTEN_KEEPALIVE char *diaporama_key_names() { return &web::key_names[0][0];
 EMSCRIPTEN_KEEPALIVE int diaporama_key(int held)
 {
     using web::key_names;
-    const web::KeyEvent event{web::name(key_names[0]), web::name(key_names[1]), (held & 1) != 0,
-                                  (held & 2) != 0, (held & 4) != 0, (held & 8) != 0};
+    const web::KeyEvent event{.key = web::name(key_names[0]),
+                              .code = web::name(key_names[1]),
+                              .shift = (held & 1) != 0,
+                              .control = (held & 2) != 0,
+                              .alt = (held & 4) != 0,
+                              .meta = (held & 8) != 0};
     return static_cast<int>(page().keys.press(event));
 }
 

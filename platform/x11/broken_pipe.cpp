@@ -23,7 +23,7 @@ BrokenPipe::BrokenPipe()
     sigaction(SIGPIPE, nullptr, &previous_);
     if (previous_.sa_handler == SIG_IGN)
         return;
-    struct sigaction action{};
+    struct sigaction action = {};
     action.sa_sigaction = on_broken_pipe;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);

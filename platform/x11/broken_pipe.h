@@ -19,7 +19,7 @@ public:
     ~BrokenPipe();
 
 private:
-    struct sigaction previous_{};
+    struct sigaction previous_ = {};
     bool installed_ = false;
 };
 
