@@ -221,7 +221,10 @@ void byte_floor(benchmark::State &state, Kind kind)
     }
 }
 
-// Named kind/decoder, as the report reads them.
+// Named kind/decoder, as the report reads them: the names are made into
+// strings as written, so clang-format's spaces around the slash would
+// change them.
+// clang-format off
 BENCHMARK_CAPTURE(show, pcx/loadpcx, Kind::pcx);
 BENCHMARK_CAPTURE(peer, pcx/IMG_Load, Kind::pcx);
 BENCHMARK_CAPTURE(floor, pcx/floor, Kind::pcx);
@@ -229,6 +232,7 @@ BENCHMARK_CAPTURE(byte_floor, pcx/byte_floor, Kind::pcx);
 BENCHMARK_CAPTURE(show, bmp/loadbmp, Kind::bmp);
 BENCHMARK_CAPTURE(peer, bmp/SDL_LoadBMP, Kind::bmp);
 BENCHMARK_CAPTURE(floor, bmp/floor, Kind::bmp);
+// clang-format on
 
 } // namespace
 

@@ -48,6 +48,7 @@ pc::Shifts shifts_of(int parameter)
 
 std::optional<pc::PcKey> key_for_final(char final)
 {
+    // clang-format off
     switch (final) {
     case 'A': return pc::PcKey::up;
     case 'B': return pc::PcKey::down;
@@ -61,11 +62,13 @@ std::optional<pc::PcKey> key_for_final(char final)
     case 'S': return pc::PcKey::f4;
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 // ESC [ n ~, as VT220 and xterm number their editing and function keys.
 std::optional<pc::PcKey> key_for_number(int number)
 {
+    // clang-format off
     switch (number) {
     case 1: case 7: return pc::PcKey::home;
     case 2: return pc::PcKey::insert;
@@ -87,6 +90,7 @@ std::optional<pc::PcKey> key_for_number(int number)
     case 24: return pc::PcKey::f12;
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 std::vector<int> numbers(std::string_view parameters)

@@ -22,6 +22,8 @@ Page &page()
 
 namespace {
 
+// The scripts are JavaScript, which clang-format would take for C++.
+// clang-format off
 // The page's script (page.js) keeps its elements in `Page`. The canvas is
 // only made invisible, never taken out of the page, so that its size is
 // known at all times.
@@ -61,6 +63,7 @@ EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToSt
 EM_ASYNC_JS(void, js_wait_for_key, (), { await new Promise(resolve => { Page.wake = resolve; }); });
 
 EM_ASYNC_JS(void, js_wait_for_files, (), { await Page.fetchRest(); });
+// clang-format on
 
 // The two names of the key event being pressed, as the page's script
 // writes them for diaporama_key: KeyboardEvent.key, then .code, each in

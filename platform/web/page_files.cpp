@@ -24,6 +24,8 @@ namespace {
 // The page's files, by name (as DOS names, in any case): their index, -1 if
 // the page has none under it; their size; `count` bytes of one from
 // `position` into `target`, how many there were.
+// The scripts are JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(int, js_find_file, (const char *name), {
     const wanted = UTF8ToString(name).toLowerCase();
     return Page.files.findIndex(file => file[0].toLowerCase() == wanted);
@@ -34,6 +36,7 @@ EM_JS(int, js_read_file, (int index, double position, uint8_t *target, int count
     HEAPU8.set(bytes, target);
     return bytes.length;
 });
+// clang-format on
 
 constexpr int first_file = 3; // after standard input, output and error
 constexpr int most_files = 8;

@@ -75,11 +75,13 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
     : connection_(connection), screen_(screen)
 {
     // All the requests first, then all the replies: one round trip.
+    // clang-format off
     constexpr std::array names{
         "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
         "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "_MOTIF_WM_HINTS", "_NET_SUPPORTING_WM_CHECK",
         "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
     };
+    // clang-format on
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)
         cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);

@@ -226,10 +226,12 @@ void Drawing::scale_into(const pc::Area &area)
     xcb_grab_server(c);
     for (int y = 0; y < area.height; y += tile) {
         for (int x = 0; x < area.width; x += tile) {
+            // clang-format off
             const xcb_render_transform_t transform{
                 fixed_up(across_from, area.width), 0, fixed_up(int64_t{x} * across_from, area.width),
                 0, fixed_up(down_from, area.height), fixed_up(int64_t{y} * down_from, area.height),
                 0, 0, fixed(1)};
+            // clang-format on
             xcb_render_set_picture_transform(c, intermediate_picture_, transform);
             xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture_, XCB_NONE, window_picture_, 0,
                                  0, 0, 0, static_cast<int16_t>(area.x + x), static_cast<int16_t>(area.y + y),

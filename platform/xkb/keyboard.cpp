@@ -14,6 +14,7 @@ namespace {
 
 // The keys that DOS knows by code, by their keysyms; the keypad's without
 // Num Lock among them, which is what xkbcommon gives for them then.
+// clang-format off
 constexpr auto pc_keys = std::to_array<std::pair<xkb_keysym_t, pc::PcKey>>({
     {XKB_KEY_Return, pc::PcKey::enter},      {XKB_KEY_KP_Enter, pc::PcKey::enter},
     {XKB_KEY_Escape, pc::PcKey::escape},     {XKB_KEY_BackSpace, pc::PcKey::backspace},
@@ -35,6 +36,7 @@ constexpr auto pc_keys = std::to_array<std::pair<xkb_keysym_t, pc::PcKey>>({
     {XKB_KEY_F9, pc::PcKey::f9},             {XKB_KEY_F10, pc::PcKey::f10},
     {XKB_KEY_F11, pc::PcKey::f11},           {XKB_KEY_F12, pc::PcKey::f12},
 });
+// clang-format on
 
 std::optional<pc::PcKey> pc_key(xkb_keysym_t keysym)
 {
@@ -50,6 +52,7 @@ struct Place {
     const char *name;
     char us;
 };
+// clang-format off
 constexpr std::array<Place, 36> places{{
     {"AE01", '1'}, {"AE02", '2'}, {"AE03", '3'}, {"AE04", '4'}, {"AE05", '5'}, {"AE06", '6'},
     {"AE07", '7'}, {"AE08", '8'}, {"AE09", '9'}, {"AE10", '0'},
@@ -60,6 +63,7 @@ constexpr std::array<Place, 36> places{{
     {"AB01", 'z'}, {"AB02", 'x'}, {"AB03", 'c'}, {"AB04", 'v'}, {"AB05", 'b'}, {"AB06", 'n'},
     {"AB07", 'm'},
 }};
+// clang-format on
 
 std::optional<char> us_character(xkb_keymap *keymap, xkb_keycode_t key)
 {

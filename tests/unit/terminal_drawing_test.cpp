@@ -28,6 +28,7 @@ TEST_P(CellArea, IsTheLargest4By3AreaCentred)
     EXPECT_EQ(terminal::cell_area(GetParam().size), GetParam().cells);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CellArea,
     ::testing::Values(
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"fewer_pixels_than_cells", {80, 24, 10, 10}, {8, 0, 64, 24}},
         AreaCase{"fewer_pixel_rows_than_rows", {80, 24, 800, 10}, {8, 0, 64, 24}}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
 {
@@ -97,6 +99,7 @@ TEST_P(BoundedDrawing, StaysWithinTheMost)
 
 using terminal::PictureKind;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sizes, BoundedDrawing,
     ::testing::Values(
@@ -118,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"sixels_of_huge_cells", {1000, 300, 10000, 6000}, PictureKind::sixels, {356, 95, 288, 108},
                   {10, 20}}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(BoundedDrawing, SixelsOfCellsLargerThanTheMostAreHalfBlocks)
 {
@@ -280,6 +284,7 @@ TEST_P(TerminalKinds, ChooseTheBestTheTerminalHas)
     EXPECT_EQ(picture.depth(), GetParam().depth);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TerminalKinds,
     ::testing::Values(
@@ -290,5 +295,6 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"tmux", {"TERM=tmux-256color"}, terminal::PictureKind::half_blocks, terminal::ColourDepth::indexed_256},
         TermCase{"linux_console", {"TERM=linux"}, terminal::PictureKind::half_blocks, terminal::ColourDepth::indexed_16}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

@@ -22,6 +22,7 @@ using xkb::Keyboard;
 using xkb::Press;
 
 // Linux's key codes as xkbcommon numbers them (evdev + 8).
+// clang-format off
 enum Key : xkb_keycode_t {
     esc = 9, one = 10, two = 11, zero = 19, backspace = 22, tab = 23, q = 24, w = 25, e = 26,
     bracket_left = 34, enter = 36, left_ctrl = 37, a = 38, apostrophe = 48, left_shift = 50,
@@ -29,6 +30,7 @@ enum Key : xkb_keycode_t {
     f11 = 95, f12 = 96, kp_enter = 104, right_alt = 108, home = 110, up = 111, left = 113,
     del = 119,
 };
+// clang-format on
 
 struct Case {
     const char *label;
