@@ -45,10 +45,7 @@ struct SharpScale {
 
     // The nearest-neighbour step's factor: the intermediate picture is
     // `source * whole_factor()` wide.
-    [[nodiscard]] constexpr int whole_factor() const
-    {
-        return std::max(1, (target + source - 1) / source);
-    }
+    [[nodiscard]] constexpr int whole_factor() const { return std::max(1, (target + source - 1) / source); }
     [[nodiscard]] constexpr int intermediate() const { return source * whole_factor(); }
 
     // What display pixel `pixel` (0 to target - 1) shows: a blend of screen

@@ -77,7 +77,7 @@ public:
     public:
         Lines(const Frame &frame, const SharpBlend &blend)
             : frame_(frame), columns_(blend.columns_), lines_{{{-1, std::vector<WideRgb>(columns_.size())},
-                                                              {-1, std::vector<WideRgb>(columns_.size())}}}
+                                                               {-1, std::vector<WideRgb>(columns_.size())}}}
         {
         }
 
@@ -138,7 +138,8 @@ public:
 
     // The same, in one call for the frame.
     template <class Format>
-    void draw_rows(const Frame &frame, int first, int count, typename Format::Unit *target, std::size_t stride) const
+    void draw_rows(const Frame &frame, int first, int count, typename Format::Unit *target,
+                   std::size_t stride) const
     {
         Lines lines(frame, *this);
         draw_rows<Format>(lines, first, count, target, stride);
@@ -176,8 +177,8 @@ void SharpBlend::draw_rows(Lines &lines, int first, int count, typename Format::
             // One screen row: its line, rounded.
             constexpr uint32_t half = sharp_weight_one / 2;
             for (std::size_t x = 0; x < columns_.size(); ++x, pixel += Format::units)
-                Format::put(pixel, (upper[x].r + half) >> sharp_weight_bits, (upper[x].g + half) >> sharp_weight_bits,
-                            (upper[x].b + half) >> sharp_weight_bits);
+                Format::put(pixel, (upper[x].r + half) >> sharp_weight_bits,
+                            (upper[x].g + half) >> sharp_weight_bits, (upper[x].b + half) >> sharp_weight_bits);
             continue;
         }
         const WideRgb *lower = lines.of(row.second);

@@ -11,10 +11,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "platform/pc/video_mode.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/job_control.h"
 #include "platform/posix/signal_wait.h"
-#include "platform/pc/video_mode.h"
 
 namespace posix {
 

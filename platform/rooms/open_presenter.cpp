@@ -24,7 +24,7 @@ namespace {
 
 struct Room {
     const char *name;
-    const char *needs;  // an environment variable, or null
+    const char *needs; // an environment variable, or null
     bool refusal_told;
 };
 

@@ -82,7 +82,6 @@ std::string cursor_to(int column, int row)
     return "\033[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-
 // `size` with at most `columns` by `rows` cells, each the size it was.
 TerminalSize at_most(const TerminalSize &size, int columns, int rows)
 {
@@ -105,8 +104,7 @@ TerminalSize at_most(const TerminalSize &size, int columns, int rows)
 
 bool pixels_known(const TerminalSize &size)
 {
-    return size.columns > 0 && size.rows > 0 && size.pixel_width >= size.columns &&
-           size.pixel_height >= size.rows;
+    return size.columns > 0 && size.rows > 0 && size.pixel_width >= size.columns && size.pixel_height >= size.rows;
 }
 
 pc::Area cell_area(const TerminalSize &size)
@@ -172,14 +170,14 @@ std::size_t screen_row_bytes(int width, PixelLayout layout)
     return (pixels * 3 + 3) / 4 * 4;
 }
 
-std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height,
-                                   PixelLayout layout)
+std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height, PixelLayout layout)
 {
     if (columns <= 0 || rows <= 0 || block_width <= 0 || block_height <= 0)
         return {};
     const pc::Frame frame;
     const std::size_t row_bytes = screen_row_bytes(columns * block_width, layout);
-    std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(rows) * static_cast<std::size_t>(block_height));
+    std::vector<uint8_t> pixels(row_bytes * static_cast<std::size_t>(rows) *
+                                static_cast<std::size_t>(block_height));
     std::vector<pc::Rgb> line(static_cast<std::size_t>(columns));
     const auto row_step = static_cast<std::ptrdiff_t>(row_bytes);
     auto at = pixels.begin();
@@ -289,8 +287,8 @@ std::string Drawing::draw(const TerminalSize &size) const
         pixels = screen_pixels(area.width, area.height * 2, symbol_cell_width, symbol_cell_height / 2, layout);
     } else {
         const CellPixels cell = drawn_cell(size, picture_kind, area);
-        chafa_canvas_config_set_pixel_mode(
-            config, picture_kind == PictureKind::kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
+        chafa_canvas_config_set_pixel_mode(config, picture_kind == PictureKind::kitty ? CHAFA_PIXEL_MODE_KITTY
+                                                                                      : CHAFA_PIXEL_MODE_SIXELS);
         chafa_canvas_config_set_cell_geometry(config, cell.width, cell.height);
         width = area.width * cell.width;
         height = area.height * cell.height;
@@ -317,7 +315,8 @@ std::string Drawing::draw(const TerminalSize &size) const
     // Each copy of the picture let go as soon as the next is made: the
     // peak is what one step holds.
     ChafaCanvas *canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, layout == PixelLayout::rgb ? CHAFA_PIXEL_RGB8 : CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+    chafa_canvas_draw_all_pixels(canvas,
+                                 layout == PixelLayout::rgb ? CHAFA_PIXEL_RGB8 : CHAFA_PIXEL_RGBA8_UNASSOCIATED,
                                  pixels.data(), width, height, static_cast<int>(screen_row_bytes(width, layout)));
     std::vector<uint8_t>().swap(pixels);
     GString *printed = chafa_canvas_print(canvas, info_);

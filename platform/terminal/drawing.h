@@ -80,8 +80,7 @@ std::size_t screen_row_bytes(int width, PixelLayout layout);
 // `rows` samples of the screen, nearest-neighbour, each drawn as a block of
 // `block_width` by `block_height` pixels, in rows of screen_row_bytes.
 // Nothing for a size of 0 or less.
-std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height,
-                                   PixelLayout layout);
+std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height, PixelLayout layout);
 
 enum class ColourDepth { direct, indexed_256, indexed_16 };
 

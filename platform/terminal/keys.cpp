@@ -127,7 +127,8 @@ std::optional<Decoded> decode_control_sequence(std::string_view bytes)
     if (bytes.size() >= 3 && bytes[2] == '[') {
         if (bytes.size() < 4)
             return std::nullopt;
-        constexpr std::array<pc::PcKey, 5> keys{pc::PcKey::f1, pc::PcKey::f2, pc::PcKey::f3, pc::PcKey::f4, pc::PcKey::f5};
+        constexpr std::array<pc::PcKey, 5> keys{pc::PcKey::f1, pc::PcKey::f2, pc::PcKey::f3, pc::PcKey::f4,
+                                                pc::PcKey::f5};
         if (bytes[3] >= 'A' && bytes[3] <= 'E')
             return Decoded{4, {pc::pc_keystroke(keys[static_cast<std::size_t>(bytes[3] - 'A')])}};
         return Decoded{4, {}};

@@ -6,10 +6,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/pc/show_end.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/job_control.h"
-#include "platform/pc/show_end.h"
 
 extern char **environ;
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/signal_wait.h"
 #include "platform/pc/presenter.h"
+#include "platform/posix/signal_wait.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/session.h"
@@ -51,7 +51,7 @@ private:
     Drawing drawing_;
     KeyDecoder decoder_;
     std::optional<std::size_t> shown_; // a digest of what the terminal shows now
-    bool gone_ = false;  // hung up under the show
+    bool gone_ = false;                // hung up under the show
 };
 
 } // namespace terminal

@@ -4,10 +4,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <vector>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/posix/ending_signals.h"
 
@@ -31,9 +31,9 @@ Saved saved;
 // The signals whose default ends the process and that the show does not
 // handle otherwise: crashes, and those that other programs send (timers,
 // broken pipes, limits, user signals). The real-time signals are the same.
-constexpr std::array fatal_signals{SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP,
-                                   SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGVTALRM,
-                                   SIGXCPU, SIGXFSZ, SIGPROF,   SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr std::array fatal_signals{SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,  SIGQUIT,   SIGTRAP,
+                                   SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,  SIGVTALRM, SIGXCPU,
+                                   SIGXFSZ, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 // The crash handlers run on a stack of their own: a crash may be the
 // show's stack running out, where no handler could run.

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/pc/show_end.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/signal_wait.h"
-#include "platform/pc/show_end.h"
 #include "platform/wayland/display_wait.h"
 
 namespace wayland {
@@ -36,8 +36,7 @@ Proxy<T> bind(wl_registry *registry, uint32_t name, const wl_interface &interfac
     return Proxy<T>(static_cast<T *>(bound));
 }
 
-void on_global(void *data, wl_registry *registry, uint32_t name, const char *interface,
-               uint32_t version)
+void on_global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     static_cast<Connection *>(data)->add_global(registry, name, interface, version);
 }
@@ -84,9 +83,8 @@ void on_xdg_output_done(void * /*data*/, zxdg_output_v1 * /*output*/) {}
 void on_xdg_output_name(void * /*data*/, zxdg_output_v1 * /*output*/, const char * /*name*/) {}
 void on_xdg_output_description(void * /*data*/, zxdg_output_v1 * /*output*/, const char * /*text*/) {}
 
-constexpr zxdg_output_v1_listener xdg_output_listener{on_logical_position, on_logical_size,
-                                                      on_xdg_output_done, on_xdg_output_name,
-                                                      on_xdg_output_description};
+constexpr zxdg_output_v1_listener xdg_output_listener{on_logical_position, on_logical_size, on_xdg_output_done,
+                                                      on_xdg_output_name, on_xdg_output_description};
 
 constexpr wl_output_listener output_listener{
     on_output_geometry,
@@ -172,8 +170,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
             return nullptr;
         }
     }
-    if (connection->compositor_ == nullptr || connection->shm_ == nullptr ||
-        connection->wm_base_ == nullptr) {
+    if (connection->compositor_ == nullptr || connection->shm_ == nullptr || connection->wm_base_ == nullptr) {
         error = "le compositeur Wayland n'offre pas de fenêtres xdg-shell en mémoire partagée";
         return nullptr;
     }
@@ -182,14 +179,13 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
 
 Connection::Connection(Proxy<wl_display> display) : display_(std::move(display)) {}
 
-void Connection::add_global(wl_registry *registry, uint32_t name, const char *interface,
-                            uint32_t version)
+void Connection::add_global(wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     const std::string_view kind(interface);
     if (kind == wl_compositor_interface.name && compositor_ == nullptr) {
         if (version >= compositor_version)
-            compositor_ = bind<wl_compositor>(registry, name, wl_compositor_interface, version,
-                                              compositor_version);
+            compositor_ =
+                bind<wl_compositor>(registry, name, wl_compositor_interface, version, compositor_version);
     } else if (kind == wl_shm_interface.name && shm_ == nullptr) {
         shm_ = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
     } else if (kind == xdg_wm_base_interface.name && wm_base_ == nullptr) {
@@ -199,8 +195,8 @@ void Connection::add_global(wl_registry *registry, uint32_t name, const char *in
         // The first seat; a compositor with more gives the first the focus.
         if (version >= seat_version) {
             seat_name_ = name;
-            seat_ = std::make_unique<Seat>(bind<wl_seat>(registry, name, wl_seat_interface, version,
-                                                         seat_version));
+            seat_ =
+                std::make_unique<Seat>(bind<wl_seat>(registry, name, wl_seat_interface, version, seat_version));
         }
     } else if (kind == wl_output_interface.name) {
         if (version >= output_version) {
@@ -216,13 +212,13 @@ void Connection::add_global(wl_registry *registry, uint32_t name, const char *in
         fractional_scale_ = bind<wp_fractional_scale_manager_v1>(
             registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (kind == zxdg_output_manager_v1_interface.name && output_manager_ == nullptr) {
-        output_manager_ = bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface,
-                                                       version, 2);
+        output_manager_ =
+            bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, version, 2);
         for (Output &output : outputs_)
             describe(output);
     } else if (kind == zxdg_decoration_manager_v1_interface.name && decorations_ == nullptr) {
-        decorations_ = bind<zxdg_decoration_manager_v1>(registry, name,
-                                                        zxdg_decoration_manager_v1_interface, version, 1);
+        decorations_ =
+            bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
 
@@ -239,8 +235,7 @@ void Connection::describe(Output &output)
 {
     if (output_manager_ == nullptr || output.xdg_output != nullptr)
         return;
-    output.xdg_output.reset(
-        zxdg_output_manager_v1_get_xdg_output(output_manager_.get(), output.output.get()));
+    output.xdg_output.reset(zxdg_output_manager_v1_get_xdg_output(output_manager_.get(), output.output.get()));
     zxdg_output_v1_add_listener(output.xdg_output.get(), &xdg_output_listener, &output);
 }
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/ending_signals.h"
 #include "platform/pc/show_end.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/wayland/display_wait.h"
 #include "platform/wayland/seat.h"
 
@@ -120,7 +120,7 @@ void Presenter::connection_lost()
 {
     const int error = wl_display_get_error(connection_->display());
     pc::fail_show(with_library_message(std::string("connexion au compositeur Wayland perdue (") +
-                                   std::strerror(error != 0 ? error : EPIPE) + ")"));
+                                       std::strerror(error != 0 ? error : EPIPE) + ")"));
 }
 
 } // namespace wayland

@@ -84,7 +84,8 @@ Window::Window(const Connection &connection, bool monitors)
     // screen goes straight from what was there to it.
     const xcb_cursor_t cursor = invisible_cursor(c, screen.root);
     const std::array<uint32_t, 4> values{
-        XCB_BACK_PIXMAP_NONE, 0,
+        XCB_BACK_PIXMAP_NONE,
+        0,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
             XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_PROPERTY_CHANGE,
         cursor,
@@ -109,7 +110,6 @@ Window::Window(const Connection &connection, bool monitors)
     // manager maps it.
     set_property(c, id_, atoms.net_wm_state, XCB_ATOM_ATOM, 32, 1, &atoms.net_wm_state_fullscreen);
     set_decorated(false);
-
 }
 
 Window::~Window() { xcb_destroy_window(connection_.get(), id_); }
@@ -198,8 +198,8 @@ bool Window::window_manager_runs() const
     xcb_connection_t *c = connection_.get();
     const xcb_atom_t check = connection_.atoms().net_supporting_wm_check;
     auto supporting = [&](xcb_window_t window) -> xcb_window_t {
-        const auto reply =
-            connection_.reply<xcb_get_property_reply_t>(xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1));
+        const auto reply = connection_.reply<xcb_get_property_reply_t>(
+            xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1));
         if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) >= 4)
             return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
         return XCB_NONE;
@@ -247,7 +247,7 @@ void Window::toggle_full_screen()
 {
     full_screen_ = !full_screen_;
     const pc::Area windowed{monitor_.x + (monitor_.width - windowed_width) / 2,
-                        monitor_.y + (monitor_.height - windowed_height) / 2, windowed_width, windowed_height};
+                            monitor_.y + (monitor_.height - windowed_height) / 2, windowed_width, windowed_height};
     if (!window_manager_runs()) {
         place(full_screen_ ? monitor_ : windowed);
         return;
@@ -298,7 +298,8 @@ bool Window::withdrawn() const
 {
     xcb_connection_t *c = connection_.get();
     const xcb_atom_t wm_state = connection_.atoms().wm_state;
-    const auto reply = connection_.reply<xcb_get_property_reply_t>(xcb_get_property(c, 0, id_, wm_state, wm_state, 0, 1));
+    const auto reply =
+        connection_.reply<xcb_get_property_reply_t>(xcb_get_property(c, 0, id_, wm_state, wm_state, 0, 1));
     return !reply || xcb_get_property_value_length(reply.get()) < 4 ||
            *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == 0;
 }
@@ -341,15 +342,15 @@ bool Window::property_changed(const xcb_property_notify_event_t &event)
     if (!windowed_size_pending_ || full_screen_state())
         return true;
     windowed_size_pending_ = false;
-    place({monitor_.x + (monitor_.width - windowed_width) / 2, monitor_.y + (monitor_.height - windowed_height) / 2,
-           windowed_width, windowed_height});
+    place({monitor_.x + (monitor_.width - windowed_width) / 2,
+           monitor_.y + (monitor_.height - windowed_height) / 2, windowed_width, windowed_height});
     return true;
 }
 
 void Window::monitors_changed()
 {
-    const pc::Area monitor = monitor_at(connection_, monitors_, monitor_.x + monitor_.width / 2,
-                                    monitor_.y + monitor_.height / 2);
+    const pc::Area monitor =
+        monitor_at(connection_, monitors_, monitor_.x + monitor_.width / 2, monitor_.y + monitor_.height / 2);
     if (monitor == monitor_)
         return;
     monitor_ = monitor;

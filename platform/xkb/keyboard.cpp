@@ -97,10 +97,7 @@ std::string key_text(xkb_state *state, xkb_keycode_t key)
     return text;
 }
 
-void no_log(xkb_context * /*context*/, xkb_log_level /*level*/, const char * /*format*/,
-            va_list /*arguments*/)
-{
-}
+void no_log(xkb_context * /*context*/, xkb_log_level /*level*/, const char * /*format*/, va_list /*arguments*/) {}
 
 } // namespace
 
@@ -118,15 +115,13 @@ Keyboard::Keyboard(xkb_context *context, xkb_keymap *keymap, xkb_state *state, M
 {
 }
 
-std::unique_ptr<Keyboard> Keyboard::from_text(xkb_context *context, std::string_view keymap,
-                                              Modifiers modifiers)
+std::unique_ptr<Keyboard> Keyboard::from_text(xkb_context *context, std::string_view keymap, Modifiers modifiers)
 {
     // xkbcommon wants the text's length without the NUL that Wayland sends.
     while (!keymap.empty() && keymap.back() == '\0')
         keymap.remove_suffix(1);
     xkb_keymap *compiled = xkb_keymap_new_from_buffer(context, keymap.data(), keymap.size(),
-                                                      XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                      XKB_KEYMAP_COMPILE_NO_FLAGS);
+                                                      XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (compiled == nullptr)
         return nullptr;
     return std::make_unique<Keyboard>(context, compiled, nullptr, modifiers);
@@ -169,18 +164,14 @@ void Keyboard::release(xkb_keycode_t key)
         xkb_state_update_key(state_, key, XKB_KEY_UP);
 }
 
-void Keyboard::update_modifiers(xkb_mod_mask_t depressed, xkb_mod_mask_t latched,
-                                xkb_mod_mask_t locked, xkb_layout_index_t depressed_layout,
-                                xkb_layout_index_t latched_layout, xkb_layout_index_t locked_layout)
+void Keyboard::update_modifiers(xkb_mod_mask_t depressed, xkb_mod_mask_t latched, xkb_mod_mask_t locked,
+                                xkb_layout_index_t depressed_layout, xkb_layout_index_t latched_layout,
+                                xkb_layout_index_t locked_layout)
 {
-    xkb_state_update_mask(state_, depressed, latched, locked, depressed_layout, latched_layout,
-                          locked_layout);
+    xkb_state_update_mask(state_, depressed, latched, locked, depressed_layout, latched_layout, locked_layout);
 }
 
-bool Keyboard::repeats(xkb_keycode_t key) const
-{
-    return xkb_keymap_key_repeats(keymap_, key) != 0;
-}
+bool Keyboard::repeats(xkb_keycode_t key) const { return xkb_keymap_key_repeats(keymap_, key) != 0; }
 
 Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer &keys)
 {

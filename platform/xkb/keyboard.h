@@ -42,8 +42,7 @@ public:
     // Takes over one reference to each; a new state where `state` is null.
     Keyboard(xkb_context *context, xkb_keymap *keymap, xkb_state *state, Modifiers modifiers);
     // A compositor's keymap, as text; null where it does not compile.
-    static std::unique_ptr<Keyboard> from_text(xkb_context *context, std::string_view keymap,
-                                               Modifiers modifiers);
+    static std::unique_ptr<Keyboard> from_text(xkb_context *context, std::string_view keymap, Modifiers modifiers);
     Keyboard(const Keyboard &) = delete;
     Keyboard &operator=(const Keyboard &) = delete;
     ~Keyboard();

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/pc/dac.h"
+#include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
 #include "platform/terminal/drawing.h"
-#include "platform/pc/display_memory.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
     const terminal::TerminalSize tall{80, 40, 640, 640};
     EXPECT_EQ(terminal::cell_area(tall, terminal::PictureKind::kitty), (pc::Area{0, 4, 80, 30}));
     // A terminal of one row has no row to spare.
-    EXPECT_EQ(terminal::cell_area({4, 1, 40, 20}, terminal::PictureKind::sixels), terminal::cell_area({4, 1, 40, 20}));
+    EXPECT_EQ(terminal::cell_area({4, 1, 40, 20}, terminal::PictureKind::sixels),
+              terminal::cell_area({4, 1, 40, 20}));
 }
 
 struct BoundCase {
@@ -166,7 +167,8 @@ TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
             for (int px = 0; px < columns * block_width; ++px) {
                 // Sample (c, r) shows screen pixel (c × 320 / 8, r × 200 / 8).
                 const int column = px / block_width, row = py / block_height;
-                const std::size_t at = static_cast<std::size_t>(py) * row_bytes + static_cast<std::size_t>(px) * pixel_bytes;
+                const std::size_t at =
+                    static_cast<std::size_t>(py) * row_bytes + static_cast<std::size_t>(px) * pixel_bytes;
                 EXPECT_EQ(pixels[at], pc::Dac::to_8bit(static_cast<uint8_t>(column * 4))) << px << "," << py;
                 EXPECT_EQ(pixels[at + 1], pc::Dac::to_8bit(static_cast<uint8_t>(row * 4))) << px << "," << py;
                 EXPECT_EQ(pixels[at + 2], 255);
@@ -201,7 +203,8 @@ TEST(ScreenPixels, FinerThanTheScreenEachRowItsOwn)
             for (int column = 0; column < columns; ++column) {
                 const pc::Rgb expected = frame.pixel(pc::sample_at(column, columns, pc::screen_width),
                                                      pc::sample_at(row, rows, pc::screen_height));
-                const std::size_t at = static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(column) * pixel_bytes;
+                const std::size_t at =
+                    static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(column) * pixel_bytes;
                 ASSERT_EQ((std::array<uint8_t, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
                           (std::array<uint8_t, 3>{expected.r, expected.g, expected.b}))
                     << column << "," << row;

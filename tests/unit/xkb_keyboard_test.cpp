@@ -47,8 +47,7 @@ protected:
         const xkb_rule_names names{"evdev", "pc105", layout, variant, ""};
         xkb_keymap *keymap = xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
         ASSERT_NE(keymap, nullptr) << layout;
-        keyboard_ = std::make_unique<Keyboard>(context_.get(), keymap, nullptr,
-                                               Keyboard::Modifiers::from_keys);
+        keyboard_ = std::make_unique<Keyboard>(context_.get(), keymap, nullptr, Keyboard::Modifiers::from_keys);
     }
 
     // The keys pressed in order and released in reverse order, as a chord.
