@@ -67,7 +67,7 @@ ssize_t write_text(void *cookie, const char *bytes, std::size_t size)
     return written > 0 ? static_cast<ssize_t>(written) : -1;
 }
 
-FILE *careful_stream(const int &fd, int buffering)
+FILE *guarded_stream(const int &fd, int buffering)
 {
     cookie_io_functions_t functions{};
     functions.write = write_text;
@@ -79,7 +79,7 @@ FILE *careful_stream(const int &fd, int buffering)
 
 } // namespace
 
-void write_text_carefully()
+void guard_standard_output()
 {
     static bool done = false;
     if (done)
@@ -88,10 +88,10 @@ void write_text_carefully()
     static const int output = STDOUT_FILENO;
     static const int errors = STDERR_FILENO;
     std::fflush(stdout);
-    if (FILE *stream = careful_stream(output, isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF))
+    if (FILE *stream = guarded_stream(output, isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF))
         stdout = stream;
     std::fflush(stderr);
-    if (FILE *stream = careful_stream(errors, _IONBF))
+    if (FILE *stream = guarded_stream(errors, _IONBF))
         stderr = stream;
 }
 

@@ -15,7 +15,7 @@ namespace posix {
 // writes to a terminal that stops such writers (stty tostop) is stopped as
 // a job, and once continued goes on writing, or ends if asked meanwhile.
 // Once is enough; later calls do nothing.
-void write_text_carefully();
+void guard_standard_output();
 
 } // namespace posix
 
