@@ -23,10 +23,10 @@ constexpr int symbol_cell_height = 8;
 
 constexpr int sixel_band = 6;
 
-constexpr unsigned most_drawing_threads = 8;
+constexpr unsigned max_drawing_threads = 8;
 
 // Cells written one by one up to this many (a terminal of 1920 × 540).
-constexpr long long most_written_cells = 1LL << 20;
+constexpr long long max_written_cells = 1LL << 20;
 
 std::string_view black_background(ColourDepth depth)
 {
@@ -136,7 +136,7 @@ pc::Area area_within(const TerminalSize &size, int columns, int rows)
 pc::Area cell_area(const TerminalSize &size, PictureKind kind)
 {
     if (kind == PictureKind::half_blocks || !pixels_known(size))
-        return area_within(size, most_symbol_columns, most_symbol_rows);
+        return area_within(size, max_symbol_columns, max_symbol_rows);
     TerminalSize above_last_row = size;
     if (size.rows >= 2) {
         above_last_row.rows = size.rows - 1;
@@ -146,8 +146,8 @@ pc::Area cell_area(const TerminalSize &size, PictureKind kind)
     const int cell_width = size.pixel_width / size.columns;
     const int cell_height = size.pixel_height / size.rows;
     if (kind == PictureKind::kitty)
-        return area_within(above_last_row, most_picture_width, most_picture_height);
-    return area_within(above_last_row, most_sixel_width / cell_width, most_sixel_height / cell_height);
+        return area_within(above_last_row, max_picture_width, max_picture_height);
+    return area_within(above_last_row, max_sixel_width / cell_width, max_sixel_height / cell_height);
 }
 
 CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const pc::Area &area)
@@ -156,8 +156,8 @@ CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const pc::Area
         return {symbol_cell_width, symbol_cell_height};
     CellPixels cell{size.pixel_width / size.columns, size.pixel_height / size.rows};
     if (kind == PictureKind::kitty && area.width > 0 && area.height > 0) {
-        cell.width = std::clamp(most_picture_width / area.width, 1, cell.width);
-        cell.height = std::clamp(most_picture_height / area.height, 1, cell.height);
+        cell.width = std::clamp(max_picture_width / area.width, 1, cell.width);
+        cell.height = std::clamp(max_picture_height / area.height, 1, cell.height);
     }
     return cell;
 }
@@ -223,7 +223,7 @@ Drawing::Drawing(char **environment, Dithering dithering)
     // drawn once is no sooner drawn (the bench's figures), only dearer; with
     // four, half blocks at 300 × 90 cells take longer than chafa's.
     const unsigned cores = std::thread::hardware_concurrency();
-    chafa_set_n_threads(static_cast<int>(std::clamp(cores, 1U, most_drawing_threads)));
+    chafa_set_n_threads(static_cast<int>(std::clamp(cores, 1U, max_drawing_threads)));
 }
 
 Drawing::~Drawing() { chafa_term_info_unref(info_); }
@@ -253,7 +253,7 @@ std::string Drawing::draw(const TerminalSize &size) const
     bytes += "\033[2J";
     // Beyond what any real terminal has, the page erased black is enough:
     // the writing would grow with the size the terminal claims.
-    if (static_cast<long long>(size.columns) * size.rows <= most_written_cells) {
+    if (static_cast<long long>(size.columns) * size.rows <= max_written_cells) {
         const std::string blank_row(static_cast<std::size_t>(size.columns), ' ');
         for (int row = 0; row < size.rows; ++row) {
             bytes += cursor_to(0, row);

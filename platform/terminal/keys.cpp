@@ -24,13 +24,13 @@ struct Decoded {
 };
 
 // ESC [ … with a parameter beyond this is no key.
-constexpr std::size_t longest_sequence = 32;
+constexpr std::size_t max_sequence_length = 32;
 
 // The strings that terminals send in reply to queries (of colours, of
 // capabilities, of kitty's graphics): OSC (ESC ]), DCS (ESC P), APC (ESC _,
 // kitty's replies) and PM (ESC ^), ended by ST (ESC \) or BEL. None is a
 // key. One longer than this is skipped as it comes, up to its end.
-constexpr std::size_t longest_string = 4096;
+constexpr std::size_t max_string_length = 4096;
 constexpr char bell = '\a';
 
 bool starts_string(char introducer)
@@ -133,14 +133,14 @@ std::optional<Decoded> decode_control_sequence(std::string_view bytes)
             return Decoded{4, {pc::pc_keystroke(keys[static_cast<std::size_t>(bytes[3] - 'A')])}};
         return Decoded{4, {}};
     }
-    for (std::size_t i = 2; i < bytes.size() && i < longest_sequence; ++i) {
+    for (std::size_t i = 2; i < bytes.size() && i < max_sequence_length; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x40 && c <= 0x7E)
             return Decoded{i + 1, control_sequence_key(bytes.substr(2, i - 2), static_cast<char>(c))};
         if (c < 0x20 || c > 0x3F)
             return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}}; // not a sequence after all
     }
-    if (bytes.size() >= longest_sequence)
+    if (bytes.size() >= max_sequence_length)
         return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
     return std::nullopt;
 }
@@ -277,8 +277,9 @@ void KeyDecoder::decode(pc::KeyBuffer &keys, bool at_end)
         if (pending_.empty())
             return;
         std::optional<Decoded> decoded = decode_front(pending_);
-        if (!decoded && pending_.size() > longest_string && pending_[0] == escape && starts_string(pending_[1])) {
-            pending_.erase(0, longest_string);
+        if (!decoded && pending_.size() > max_string_length && pending_[0] == escape &&
+            starts_string(pending_[1])) {
+            pending_.erase(0, max_string_length);
             in_long_string_ = true;
             continue;
         }

@@ -26,7 +26,7 @@ void on_stop_signal(int) { stop_requested = 1; }
 void on_continue_signal(int) { continued = 1; }
 
 // Tries to stop the show in the background, 50 ms apart, before it gives up.
-constexpr int most_unstopped = 20;
+constexpr int max_unstopped = 20;
 
 // Standard input and output are both a terminal that can show colours.
 bool can_show_pictures()
@@ -155,7 +155,7 @@ bool Presenter::in_the_foreground()
         }
         // Nothing stopped the show: a job that no shell looks after any
         // more, or a SIGCONT that came first. A while tells them apart.
-        if (++unstopped > most_unstopped)
+        if (++unstopped > max_unstopped)
             pc::fail_show("le diaporama est en arrière-plan dans son terminal");
         const timespec pause{0, 50'000'000};
         signals_.poll({}, &pause);

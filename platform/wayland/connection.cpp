@@ -151,7 +151,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
     // when bound (the outputs' scales, the seat's keyboard), both within
     // the time a compositor has to answer.
     const posix::SignalWait signals{};
-    const Deadline deadline = std::chrono::steady_clock::now() + answer_time;
+    const Deadline deadline = std::chrono::steady_clock::now() + answer_patience;
     for (int trips = 0; trips < 2;) {
         switch (round_trip(display, signals, deadline)) {
         case RoundTrip::done:
@@ -166,7 +166,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
             return nullptr;
         case RoundTrip::late:
             error = "le compositeur Wayland à WAYLAND_DISPLAY ne répond pas (rien en " +
-                    std::to_string(answer_time.count()) + " s)";
+                    std::to_string(answer_patience.count()) + " s)";
             return nullptr;
         }
     }

@@ -18,7 +18,7 @@ namespace wayland {
 
 // How long a compositor has to answer a round trip: one that takes longer
 // is taken for one that does not answer (frozen, or not a compositor).
-inline constexpr std::chrono::seconds answer_time{2};
+inline constexpr std::chrono::seconds answer_patience{2};
 
 struct Output {
     Proxy<wl_output> output;
@@ -42,7 +42,7 @@ class Connection {
 public:
     // Connected to the compositor that WAYLAND_DISPLAY names, with its
     // globals known; nothing, with the reason in `error`, where there is no
-    // compositor, it does not answer within answer_time, or it lacks what
+    // compositor, it does not answer within answer_patience, or it lacks what
     // the window needs. An ending signal meanwhile ends the show
     // (pc::end_show).
     static std::unique_ptr<Connection> open(std::string &error);

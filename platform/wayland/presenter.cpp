@@ -48,7 +48,7 @@ Presenter::~Presenter()
     // mode, as on X11: only a round trip tells; on a lost connection it
     // returns at once. A compositor that does not answer (frozen), or
     // another ending signal, does not hold the show back longer.
-    round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_time);
+    round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_patience);
 }
 
 std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)

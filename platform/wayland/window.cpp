@@ -269,10 +269,10 @@ void Window::present()
     // compositor's size larger than the output, is the compositor's to
     // scale up.
     if (viewport_ != nullptr) {
-        const auto [most_width, most_height] = largest_output();
-        if (most_width > 0 && most_height > 0 && (buffer_width > most_width || buffer_height > most_height)) {
-            buffer_width = std::min(buffer_width, most_width);
-            buffer_height = std::min(buffer_height, most_height);
+        const auto [max_width, max_height] = largest_output();
+        if (max_width > 0 && max_height > 0 && (buffer_width > max_width || buffer_height > max_height)) {
+            buffer_width = std::min(buffer_width, max_width);
+            buffer_height = std::min(buffer_height, max_height);
             wp_viewport_set_destination(viewport_.get(), width_, height_);
             wl_surface_set_buffer_scale(surface_.get(), 1);
         }

@@ -23,7 +23,7 @@ constexpr uint32_t motif_decorations_flag = 2;
 
 // How many times full screen is asked for again after a map, at most: a
 // window manager that refuses it is not asked for ever.
-constexpr int most_asks = 3;
+constexpr int max_asks = 3;
 // How long a window manager is still before the window's place counts.
 constexpr std::chrono::milliseconds settling_time{200};
 
@@ -135,7 +135,7 @@ void Window::window_manager_moved()
     // the window in a few steps, some of them (openbox, fluxbox) off its
     // monitor: where the window does not cover it once the window manager
     // has been still for a moment, full screen is asked for once more.
-    if (full_screen_ && !remap_pending_ && asks_ < most_asks)
+    if (full_screen_ && !remap_pending_ && asks_ < max_asks)
         placement_check_ = std::chrono::steady_clock::now() + settling_time;
 }
 

@@ -89,12 +89,12 @@ TEST_P(BoundedDrawing, StaysWithinTheMost)
     const terminal::CellPixels drawn = terminal::drawn_cell(c.size, c.kind, area);
     EXPECT_EQ(drawn, c.drawn);
     if (c.kind == terminal::PictureKind::kitty) {
-        EXPECT_LE(area.width * drawn.width, terminal::most_picture_width);
-        EXPECT_LE(area.height * drawn.height, terminal::most_picture_height);
+        EXPECT_LE(area.width * drawn.width, terminal::max_picture_width);
+        EXPECT_LE(area.height * drawn.height, terminal::max_picture_height);
     }
     if (c.kind == terminal::PictureKind::sixels) {
-        EXPECT_LE(area.width * drawn.width, terminal::most_sixel_width);
-        EXPECT_LE(area.height * drawn.height, terminal::most_sixel_height);
+        EXPECT_LE(area.width * drawn.width, terminal::max_sixel_width);
+        EXPECT_LE(area.height * drawn.height, terminal::max_sixel_height);
     }
 }
 
