@@ -91,7 +91,7 @@ void floor_load(const std::string &path, std::vector<uint8_t> &buffer, char *tar
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return;
-    struct stat status {};
+    struct stat status = {};
     fstat(file, &status);
     const auto size = static_cast<std::size_t>(status.st_size);
     if (buffer.size() < size)

@@ -96,7 +96,7 @@ FILE *file_of_contents(int source, const char *mode)
 // anything else (FIFO, device, socket) as what it gives.
 FILE *as_dos_file(int fd, const char *mode)
 {
-    struct stat status {};
+    struct stat status = {};
     if (fstat(fd, &status) != 0) {
         close(fd);
         return nullptr;

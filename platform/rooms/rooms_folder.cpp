@@ -37,7 +37,7 @@ std::string rooms_folder()
         relative.remove_prefix(3);
     }
     const std::string installed = folder + "/" + std::string(relative);
-    struct stat status {};
+    struct stat status = {};
     if (stat(installed.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return installed;
     return program_folder();
