@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/pc/display_memory.h"
@@ -160,12 +161,13 @@ void SharpBlend::draw_rows(Lines &lines, int first, int count, typename Format::
     if (width_ == 0 || count <= 0)
         return;
     const std::size_t row_units = columns_.size() * Format::units;
-    for (int line = 0; line < count; ++line, target += stride) {
-        const SharpTap &row = rows_[static_cast<std::size_t>(first + line)];
+    const auto drawn = std::span(rows_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+    for (std::size_t line = 0; line < drawn.size(); ++line, target += stride) {
+        const SharpTap &row = drawn[line];
         // A display row of one screen row, as the row above it was, is a
         // copy of it.
         if (line > 0 && row.weight == 0) {
-            const SharpTap &above = rows_[static_cast<std::size_t>(first + line - 1)];
+            const SharpTap &above = drawn[line - 1];
             if (above.weight == 0 && above.first == row.first) {
                 std::copy_n(target - stride, row_units, target);
                 continue;

@@ -22,7 +22,7 @@ namespace {
 
 volatile sig_atomic_t stopped_for_output = 0;
 
-void on_output_stop(int) { stopped_for_output = 1; }
+void on_output_stop(int /*number*/) { stopped_for_output = 1; }
 
 // What the stream of `fd` writes: as much of `bytes` as could be written,
 // or -1 where nothing could (an error, or the end asked for).

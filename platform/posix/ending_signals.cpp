@@ -1,5 +1,6 @@
 #include "platform/posix/ending_signals.h"
 
+#include <algorithm>
 #include <pthread.h>
 
 namespace posix {
@@ -10,7 +11,7 @@ volatile sig_atomic_t requested = 0;
 bool held = false;
 sigset_t handled;
 
-void on_ending_signal(int) { requested = 1; }
+void on_ending_signal(int /*number*/) { requested = 1; }
 
 } // namespace
 
@@ -47,10 +48,9 @@ bool end_requested()
         return false;
     sigset_t pending;
     sigpending(&pending);
-    for (const int number : ending_signals)
-        if (sigismember(&handled, number) == 1 && sigismember(&pending, number) == 1)
-            return true;
-    return false;
+    return std::ranges::any_of(ending_signals, [&](int number) {
+        return sigismember(&handled, number) == 1 && sigismember(&pending, number) == 1;
+    });
 }
 
 } // namespace posix

@@ -36,7 +36,7 @@ std::string rooms_folder()
         folder.erase(folder.rfind('/'));
         relative.remove_prefix(3);
     }
-    const std::string installed = folder + "/" + std::string(relative);
+    std::string installed = folder + "/" + std::string(relative);
     struct stat status = {};
     if (stat(installed.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return installed;

@@ -11,8 +11,6 @@
 #include "platform/posix/environment.h"
 #include "platform/posix/job_control.h"
 
-extern char **environ;
-
 namespace terminal {
 
 namespace {
@@ -21,9 +19,9 @@ volatile sig_atomic_t size_changed = 0;
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
 
-void on_size_signal(int) { size_changed = 1; }
-void on_stop_signal(int) { stop_requested = 1; }
-void on_continue_signal(int) { continued = 1; }
+void on_size_signal(int /*number*/) { size_changed = 1; }
+void on_stop_signal(int /*number*/) { stop_requested = 1; }
+void on_continue_signal(int /*number*/) { continued = 1; }
 
 // Tries to stop the show in the background, 50 ms apart, before it gives up.
 constexpr int max_unstopped = 20;
@@ -201,11 +199,9 @@ bool Presenter::wait_readable(int fd)
         // The terminal watched too, only for its going: its keys stay
         // for wait_keystroke.
         std::array<pollfd, 2> file{{{fd, POLLIN, 0}, {session_->input(), 0, 0}}};
-        if (wait(file, nullptr) > 0) {
-            if ((file[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-                return false; // the terminal is gone: as if the user had closed it
-            return true;
-        }
+        // A terminal gone is as if the user had closed it.
+        if (wait(file, nullptr) > 0)
+            return (file[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
     }
 }
 

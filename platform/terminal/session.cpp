@@ -37,7 +37,7 @@ constexpr std::array fatal_signals{SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, 
 
 // The crash handlers run on a stack of their own: a crash may be the
 // show's stack running out, where no handler could run.
-alignas(16) std::array<char, 64 * 1024> handler_stack;
+alignas(16) std::array<char, 65536> handler_stack;
 
 std::vector<int> real_time_signals()
 {
@@ -149,7 +149,9 @@ void Session::take() const
     write_all(output_, enter_sequence);
 }
 
-void Session::give_back() const { give_terminal_back(); }
+// A member, though the terminal's state is where a signal handler reaches
+// it: the terminal given back is the session's.
+void Session::give_back() const { give_terminal_back(); } // NOLINT(readability-convert-member-functions-to-static)
 
 bool Session::write(std::string_view bytes, const posix::SignalWait &signals) const
 {

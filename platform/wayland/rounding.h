@@ -8,7 +8,10 @@
 
 namespace wayland {
 
-constexpr int64_t rounded(double value) { return static_cast<int64_t>(value + 0.5); }
+constexpr int64_t rounded(double value)
+{
+    return static_cast<int64_t>(value + 0.5); // NOLINT(bugprone-incorrect-roundings): never negative
+}
 
 } // namespace wayland
 

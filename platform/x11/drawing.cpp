@@ -52,7 +52,11 @@ xcb_render_pictformat_t visual_format(const Connection &connection, xcb_visualid
     return found;
 }
 
-xcb_render_fixed_t fixed(double value) { return static_cast<xcb_render_fixed_t>(value * 65536.0 + 0.5); }
+// Of scales, which are not negative: adding a half rounds to nearest.
+xcb_render_fixed_t fixed(double value)
+{
+    return static_cast<xcb_render_fixed_t>(value * 65536.0 + 0.5); // NOLINT(bugprone-incorrect-roundings)
+}
 
 // A picture's transform maps window coordinates to its own: a scale by
 // (x, y) shows it `1 / x` times as wide.

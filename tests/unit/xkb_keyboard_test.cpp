@@ -1,6 +1,7 @@
 // Keystrokes from xkbcommon keymaps built here from layout names (the US and
 // French layouts, one with a dead key): what each key gives DOS, with the
 // modifiers' state kept from the presses and releases, as a server would.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -57,8 +58,7 @@ protected:
         Press last = Press::nothing;
         for (const xkb_keycode_t key : keys)
             last = keyboard_->press(key, buffer);
-        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-            keyboard_->release(*key);
+        std::for_each(keys.rbegin(), keys.rend(), [&](xkb_keycode_t key) { keyboard_->release(key); });
         if (press != nullptr)
             *press = last;
         std::vector<Keystroke> got;
