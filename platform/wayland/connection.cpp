@@ -182,6 +182,36 @@ Connection::Connection(Proxy<wl_display> display) : display_(std::move(display))
 void Connection::add_global(wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     const std::string_view kind(interface);
+    if (kind == wl_seat_interface.name)
+        add_seat(registry, name, version);
+    else if (kind == wl_output_interface.name)
+        add_output(registry, name, version);
+    else
+        bind_first(registry, name, kind, version);
+}
+
+void Connection::add_seat(wl_registry *registry, uint32_t name, uint32_t version)
+{
+    // The first seat; a compositor with more gives the first the focus.
+    if (seat_ || version < seat_version)
+        return;
+    seat_name_ = name;
+    seat_ = std::make_unique<Seat>(bind<wl_seat>(registry, name, wl_seat_interface, version, seat_version));
+}
+
+void Connection::add_output(wl_registry *registry, uint32_t name, uint32_t version)
+{
+    if (version < output_version)
+        return;
+    Output &output = outputs_.emplace_back();
+    output.name = name;
+    output.output = bind<wl_output>(registry, name, wl_output_interface, version, output_version);
+    wl_output_add_listener(output.output.get(), &output_listener, &output);
+    describe(output);
+}
+
+void Connection::bind_first(wl_registry *registry, uint32_t name, std::string_view kind, uint32_t version)
+{
     if (kind == wl_compositor_interface.name && compositor_ == nullptr) {
         if (version >= compositor_version)
             compositor_ =
@@ -191,21 +221,6 @@ void Connection::add_global(wl_registry *registry, uint32_t name, const char *in
     } else if (kind == xdg_wm_base_interface.name && wm_base_ == nullptr) {
         wm_base_ = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, wm_base_version);
         xdg_wm_base_add_listener(wm_base_.get(), &wm_base_listener, nullptr);
-    } else if (kind == wl_seat_interface.name && !seat_) {
-        // The first seat; a compositor with more gives the first the focus.
-        if (version >= seat_version) {
-            seat_name_ = name;
-            seat_ =
-                std::make_unique<Seat>(bind<wl_seat>(registry, name, wl_seat_interface, version, seat_version));
-        }
-    } else if (kind == wl_output_interface.name) {
-        if (version >= output_version) {
-            Output &output = outputs_.emplace_back();
-            output.name = name;
-            output.output = bind<wl_output>(registry, name, wl_output_interface, version, output_version);
-            wl_output_add_listener(output.output.get(), &output_listener, &output);
-            describe(output);
-        }
     } else if (kind == wp_viewporter_interface.name && viewporter_ == nullptr) {
         viewporter_ = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (kind == wp_fractional_scale_manager_v1_interface.name && fractional_scale_ == nullptr) {

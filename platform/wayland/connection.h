@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/wayland/proxy.h"
 #include "platform/wayland/seat.h"
@@ -67,6 +68,10 @@ public:
 
 private:
     explicit Connection(Proxy<wl_display> display);
+    void add_seat(wl_registry *registry, uint32_t name, uint32_t version);
+    void add_output(wl_registry *registry, uint32_t name, uint32_t version);
+    // The globals of which the window binds the first offered.
+    void bind_first(wl_registry *registry, uint32_t name, std::string_view kind, uint32_t version);
     void describe(Output &output);
 
     // Each goes before those above it: the seat and the outputs first, the
