@@ -174,21 +174,26 @@ std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
         std::array<pollfd, 1> input{{{session_->input(), POLLIN, 0}}};
         const timespec sequence_time{0, std::chrono::nanoseconds(KeyDecoder::sequence_time).count()};
         const int ready = wait(input, decoder_.incomplete() ? &sequence_time : nullptr);
-        if (ready == 0) {
+        if (ready == 0)
             decoder_.timeout(keys);
-        } else if (ready > 0) {
-            std::array<char, 256> bytes{};
-            const ssize_t count = read(session_->input(), bytes.data(), bytes.size());
-            if (count == 0)
-                return std::nullopt; // the terminal is gone: as if the user had closed it
-            if (count < 0) {
-                if (errno == EINTR || errno == EAGAIN)
-                    continue;
-                pc::fail_show(std::string("le terminal ne répond plus: ") + std::strerror(errno));
-            }
-            decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
-        }
+        else if (ready > 0 && !read_keys(keys))
+            return std::nullopt; // the terminal is gone: as if the user had closed it
     }
+}
+
+bool Presenter::read_keys(pc::KeyBuffer &keys)
+{
+    std::array<char, 256> bytes{};
+    const ssize_t count = read(session_->input(), bytes.data(), bytes.size());
+    if (count == 0)
+        return false;
+    if (count < 0) {
+        if (errno == EINTR || errno == EAGAIN)
+            return true;
+        pc::fail_show(std::string("le terminal ne répond plus: ") + std::strerror(errno));
+    }
+    decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
+    return true;
 }
 
 bool Presenter::wait_readable(int fd)
