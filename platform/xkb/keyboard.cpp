@@ -97,6 +97,22 @@ std::string key_text(xkb_state *state, xkb_keycode_t key)
     return text;
 }
 
+// Alt+letter is the key, wherever the layout puts its letter.
+std::optional<pc::Keystroke> alt_chord(xkb_keymap *keymap, xkb_keycode_t key)
+{
+    const std::optional<char> us = us_character(keymap, key);
+    return us ? pc::alt_keystroke(*us) : std::nullopt;
+}
+
+// Ctrl+letter by the layout's letter: 1 to 26. Nothing for another key.
+std::optional<pc::Keystroke> control_chord(xkb_keysym_t keysym)
+{
+    const xkb_keysym_t lower = xkb_keysym_to_lower(keysym);
+    if (lower < XKB_KEY_a || lower > XKB_KEY_z)
+        return std::nullopt;
+    return pc::character_key(static_cast<uint8_t>(lower - XKB_KEY_a + 1));
+}
+
 void no_log(xkb_context * /*context*/, xkb_log_level /*level*/, const char * /*format*/, va_list /*arguments*/) {}
 
 } // namespace
@@ -185,16 +201,8 @@ Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer
     // Alt and Ctrl chords are no part of a Compose sequence; a key pressed
     // in the middle of one is.
     if (!shifts.alt && !shifts.control) {
-        std::string composed;
-        switch (compose_.feed(context_, keysym, composed)) {
-        case Compose::Result::composing:
-        case Compose::Result::cancelled:
-            return Press::nothing;
-        case Compose::Result::composed:
-            return push_text(composed, keys) ? Press::keystrokes : Press::nothing;
-        case Compose::Result::not_composing:
-            break;
-        }
+        if (const std::optional<Press> press = compose(keysym, keys))
+            return *press;
     }
 
     if (named) {
@@ -202,24 +210,35 @@ Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer
         return Press::keystrokes;
     }
     if (shifts.alt) {
-        // Alt+letter is the key, wherever the layout puts its letter.
-        const std::optional<char> us = us_character(keymap_, key);
-        const std::optional<pc::Keystroke> keystroke = us ? pc::alt_keystroke(*us) : std::nullopt;
+        const std::optional<pc::Keystroke> keystroke = alt_chord(keymap_, key);
         if (!keystroke)
             return Press::nothing;
         keys.push(*keystroke);
         return Press::keystrokes;
     }
     if (shifts.control) {
-        // Ctrl+letter by the layout's letter: 1 to 26.
-        const xkb_keysym_t lower = xkb_keysym_to_lower(keysym);
-        if (lower >= XKB_KEY_a && lower <= XKB_KEY_z) {
-            keys.push(pc::character_key(static_cast<uint8_t>(lower - XKB_KEY_a + 1)));
+        if (const std::optional<pc::Keystroke> keystroke = control_chord(keysym)) {
+            keys.push(*keystroke);
             return Press::keystrokes;
         }
     }
     // Modifiers and locks type nothing, and so give nothing.
     return push_text(key_text(state_, key), keys) ? Press::keystrokes : Press::nothing;
+}
+
+std::optional<Press> Keyboard::compose(xkb_keysym_t keysym, pc::KeyBuffer &keys)
+{
+    std::string composed;
+    switch (compose_.feed(context_, keysym, composed)) {
+    case Compose::Result::composing:
+    case Compose::Result::cancelled:
+        return Press::nothing;
+    case Compose::Result::composed:
+        return push_text(composed, keys) ? Press::keystrokes : Press::nothing;
+    case Compose::Result::not_composing:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace xkb

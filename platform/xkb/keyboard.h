@@ -9,6 +9,7 @@
 #define PLATFORM_XKB_KEYBOARD_H
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <xkbcommon/xkbcommon.h>
 
@@ -63,6 +64,9 @@ public:
 
 private:
     Press keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer &keys);
+    // What the Compose table makes of `keysym`, pushed into `keys`; nothing
+    // where the key is no part of a sequence.
+    std::optional<Press> compose(xkb_keysym_t keysym, pc::KeyBuffer &keys);
     [[nodiscard]] bool active(const char *modifier) const;
 
     xkb_context *context_;
