@@ -239,6 +239,23 @@ std::optional<Decoded> decode_front(std::string_view bytes)
     return Decoded{1, {pc::character_key(first)}};
 }
 
+// A string longer than max_string_length, which is skipped as it comes.
+bool starts_long_string(std::string_view bytes)
+{
+    return bytes.size() > max_string_length && bytes[0] == escape && starts_string(bytes[1]);
+}
+
+// Bytes cut short: their first byte alone, then the rest anew; the start of
+// a string that never ended was Meta and a key.
+Decoded cut_short(std::string_view bytes)
+{
+    if (bytes[0] != escape)
+        return Decoded{bytes.size(), {pc::character_key('?')}};
+    if (bytes.size() >= 2 && starts_string(bytes[1]))
+        return meta_key(bytes);
+    return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
+}
+
 } // namespace
 
 void KeyDecoder::feed(std::string_view bytes, pc::KeyBuffer &keys)
@@ -272,13 +289,10 @@ bool KeyDecoder::skip_long_string()
 void KeyDecoder::decode(pc::KeyBuffer &keys, bool at_end)
 {
     while (!pending_.empty()) {
-        if (!skip_long_string())
-            return;
-        if (pending_.empty())
+        if (!skip_long_string() || pending_.empty())
             return;
         std::optional<Decoded> decoded = decode_front(pending_);
-        if (!decoded && pending_.size() > max_string_length && pending_[0] == escape &&
-            starts_string(pending_[1])) {
+        if (!decoded && starts_long_string(pending_)) {
             pending_.erase(0, max_string_length);
             in_long_string_ = true;
             continue;
@@ -286,14 +300,7 @@ void KeyDecoder::decode(pc::KeyBuffer &keys, bool at_end)
         if (!decoded) {
             if (!at_end)
                 return;
-            // Cut short: its first byte alone, then the rest anew; the start
-            // of a string that never ended was Meta and a key.
-            if (pending_[0] != escape)
-                decoded = Decoded{pending_.size(), {pc::character_key('?')}};
-            else if (pending_.size() >= 2 && starts_string(pending_[1]))
-                decoded = meta_key(pending_);
-            else
-                decoded = Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
+            decoded = cut_short(pending_);
         }
         for (const pc::Keystroke keystroke : decoded->keystrokes)
             keys.push(keystroke);
