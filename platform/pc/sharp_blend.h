@@ -22,8 +22,8 @@ namespace pc {
 
 // The pixel formats: a pixel is `units` elements of `Unit`, and `put`
 // stores an opaque colour of 0..255 components in them. It is inlined even
-// where the build optimizes for size, as the web page does: a call per
-// pixel would make the page's drawing a tenth slower.
+// where the build optimizes for size, as the web page does, since a call
+// per pixel would slow the page's drawing.
 
 // Shared memory's XRGB8888, with the unused byte set: 0xFFRRGGBB.
 struct Xrgb8888 {

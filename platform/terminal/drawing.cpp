@@ -61,11 +61,10 @@ ChafaCanvasMode canvas_mode(PictureKind kind, ColourDepth depth)
 
 // Error diffusion, one grain to each half block (8 × 4 of the pixels that
 // chafa gets), so that each half keeps a single colour and neighbouring
-// halves mix to the screen's. On the sample pictures at 160 × 50 it brings
-// areas of 4 × 4 halves from 20 to 4 units of RGB distance of the screen's
-// colours in 240 colours (ordered dithering: 16), and from 95 to 73 in 16.
-// Only where the colours are few: in 24-bit colour and in pictures of
-// pixels every colour is exact already.
+// halves mix to the screen's. Areas of halves come closer to the screen's
+// colours than without dithering or with ordered dithering, as the
+// dithering test measures. It is used only where the colours are few: in
+// 24-bit colour and in pictures of pixels every colour is exact already.
 void set_dithering(ChafaCanvasConfig *config, ChafaCanvasMode mode, Dithering dithering)
 {
     const bool few_colours = mode == CHAFA_CANVAS_MODE_INDEXED_240 || mode == CHAFA_CANVAS_MODE_INDEXED_16;
