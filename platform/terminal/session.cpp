@@ -47,6 +47,20 @@ std::vector<int> real_time_signals()
     return signals;
 }
 
+// `bytes` without what a write of their front took (`written`, its
+// result, with errno as the write left it). False where the terminal took
+// nothing and will take nothing more; a write that a signal cut short
+// before it took anything is tried again. Async-signal-safe.
+bool take_written(std::string_view &bytes, ssize_t written)
+{
+    if (written < 0 && errno == EINTR)
+        return true;
+    if (written <= 0)
+        return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    return true;
+}
+
 // Writes all of `bytes`; with a `patience` (in ms, for poll), gives up
 // where the terminal takes nothing for that long (a terminal frozen, or
 // not read any more, would hold the show for ever).
@@ -58,12 +72,8 @@ bool write_all(int fd, std::string_view bytes, int patience = -1)
         pollfd output{fd, POLLOUT, 0};
         if (patience >= 0 && poll(&output, 1, patience) == 0)
             return false;
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
+        if (!take_written(bytes, ::write(fd, bytes.data(), bytes.size())))
             return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
@@ -164,12 +174,8 @@ bool Session::write(std::string_view bytes, const posix::SignalWait &signals) co
         // At most what a terminal takes at once; a write that blocks all
         // the same is cut short by the signals.
         const std::size_t chunk = std::min<std::size_t>(bytes.size(), 1 << 16);
-        const ssize_t written = signals.let_through([&] { return ::write(output_, bytes.data(), chunk); });
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
+        if (!take_written(bytes, signals.let_through([&] { return ::write(output_, bytes.data(), chunk); })))
             return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
