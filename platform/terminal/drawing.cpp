@@ -13,13 +13,11 @@ namespace terminal {
 namespace {
 
 // A cell's shape where the terminal does not tell it: twice as tall as wide.
-constexpr int assumed_cell_width = 1;
-constexpr int assumed_cell_height = 2;
+constexpr CellPixels assumed_cell{1, 2};
 
 // How many pixels chafa works with for one cell of symbols: with each half
 // block a uniform 8 × 4 pixels, its scaling keeps every colour as it is.
-constexpr int symbol_cell_width = 8;
-constexpr int symbol_cell_height = 8;
+constexpr CellPixels symbol_cell{8, 8};
 
 constexpr int sixel_band = 6;
 
@@ -73,7 +71,7 @@ void set_dithering(ChafaCanvasConfig *config, ChafaCanvasMode mode, Dithering di
         return;
     }
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_DIFFUSION);
-    chafa_canvas_config_set_dither_grain_size(config, symbol_cell_width, symbol_cell_height / 2);
+    chafa_canvas_config_set_dither_grain_size(config, symbol_cell.width, symbol_cell.height / 2);
 }
 
 std::string cursor_to(int column, int row)
@@ -147,8 +145,8 @@ bool pixels_known(const TerminalSize &size)
 pc::Area cell_area(const TerminalSize &size)
 {
     const bool known = pixels_known(size);
-    const int cell_width = known ? size.pixel_width / size.columns : assumed_cell_width;
-    const int cell_height = known ? size.pixel_height / size.rows : assumed_cell_height;
+    const int cell_width = known ? size.pixel_width / size.columns : assumed_cell.width;
+    const int cell_height = known ? size.pixel_height / size.rows : assumed_cell.height;
     const pc::Area area = pc::screen_area(size.columns * cell_width, size.rows * cell_height);
     const int columns = area.width / cell_width;
     const int rows = area.height / cell_height;
@@ -190,7 +188,7 @@ pc::Area cell_area(const TerminalSize &size, PictureKind kind)
 CellPixels drawn_cell(const TerminalSize &size, PictureKind kind, const pc::Area &area)
 {
     if (!pixels_known(size) || kind == PictureKind::half_blocks)
-        return {symbol_cell_width, symbol_cell_height};
+        return symbol_cell;
     CellPixels cell{size.pixel_width / size.columns, size.pixel_height / size.rows};
     if (kind == PictureKind::kitty && area.width > 0 && area.height > 0) {
         cell.width = std::clamp(max_picture_width / area.width, 1, cell.width);
@@ -299,10 +297,10 @@ CanvasPixels half_block_pixels(CanvasConfig &config, const pc::Area &area)
 {
     config.use_half_blocks();
     CanvasPixels pixels;
-    pixels.width = area.width * symbol_cell_width;
-    pixels.height = area.height * symbol_cell_height;
+    pixels.width = area.width * symbol_cell.width;
+    pixels.height = area.height * symbol_cell.height;
     pixels.bytes =
-        screen_pixels(area.width, area.height * 2, symbol_cell_width, symbol_cell_height / 2, pixels.layout);
+        screen_pixels(area.width, area.height * 2, symbol_cell.width, symbol_cell.height / 2, pixels.layout);
     return pixels;
 }
 
