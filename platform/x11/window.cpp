@@ -13,10 +13,6 @@ namespace x11 {
 
 namespace {
 
-// Twice the 320 × 240 of a 4:3 monitor.
-constexpr int windowed_width = 640;
-constexpr int windowed_height = 480;
-
 // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations,
 // input mode, status.
 constexpr uint32_t motif_decorations_flag = 2;
@@ -26,6 +22,15 @@ constexpr uint32_t motif_decorations_flag = 2;
 constexpr int max_asks = 3;
 // How long a window manager is still before the window's place counts.
 constexpr std::chrono::milliseconds settling_time{200};
+
+// Out of full screen, the window is twice the 320 × 240 of a 4:3 monitor,
+// centred on `monitor`.
+pc::Area windowed_on(const pc::Area &monitor)
+{
+    constexpr int width = 640;
+    constexpr int height = 480;
+    return {monitor.x + (monitor.width - width) / 2, monitor.y + (monitor.height - height) / 2, width, height};
+}
 
 void set_property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t format,
                   uint32_t count, const void *data)
@@ -246,8 +251,7 @@ void Window::place(const pc::Area &area)
 void Window::toggle_full_screen()
 {
     full_screen_ = !full_screen_;
-    const pc::Area windowed{monitor_.x + (monitor_.width - windowed_width) / 2,
-                            monitor_.y + (monitor_.height - windowed_height) / 2, windowed_width, windowed_height};
+    const pc::Area windowed = windowed_on(monitor_);
     if (!window_manager_runs()) {
         place(full_screen_ ? monitor_ : windowed);
         return;
@@ -342,8 +346,7 @@ bool Window::property_changed(const xcb_property_notify_event_t &event)
     if (!windowed_size_pending_ || full_screen_state())
         return true;
     windowed_size_pending_ = false;
-    place({monitor_.x + (monitor_.width - windowed_width) / 2,
-           monitor_.y + (monitor_.height - windowed_height) / 2, windowed_width, windowed_height});
+    place(windowed_on(monitor_));
     return true;
 }
 
