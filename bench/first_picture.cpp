@@ -29,17 +29,17 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,7 +115,8 @@ std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
-template <typename Duration> double milliseconds(Duration d)
+template <typename Duration>
+double milliseconds(Duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
