@@ -10,7 +10,7 @@ namespace {
 
 // A loader's 64 KiB buffer, the frames of the show and the room's own
 // below it, and room to spare.
-constexpr rlim_t needed_stack = 256 * 1024;
+constexpr rlim_t needed_stack = rlim_t{256} * 1024;
 
 } // namespace
 
