@@ -15,7 +15,9 @@ import subprocess
 import sys
 import tempfile
 
-PACKAGE = re.compile(r"^linux-image-(6\.1\.[0-9]+-[0-9]+|6\.1\.0-[0-9]+)-amd64$")
+# Debian's 6.1 kernels for 64-bit PCs, signed or not (the same kernel and
+# modules): the ABI's name, say 6.1.0-61.
+PACKAGE = re.compile(r"^linux-image-(6\.1\.0-[0-9]+)-amd64(-unsigned)?$")
 
 
 def version_key(version):
@@ -23,16 +25,17 @@ def version_key(version):
 
 
 def candidates():
-    """The 6.1 kernels for 64-bit PCs that apt knows of, newest first."""
-    listing = subprocess.run(["apt-cache", "search", "--names-only", r"^linux-image-6\.1\..*-amd64$"],
+    """The packages of the 6.1 kernels for 64-bit PCs that apt knows of,
+    newest first: (package, ABI name)."""
+    listing = subprocess.run(["apt-cache", "search", "--names-only", r"^linux-image-6\.1\.0-.*-amd64"],
                              capture_output=True, text=True, check=True).stdout
-    versions = []
+    found = []
     for line in listing.splitlines():
         name = line.split(" - ")[0].strip()
         match = PACKAGE.match(name)
         if match:
-            versions.append(match.group(1))
-    return sorted(set(versions), key=version_key, reverse=True)
+            found.append((name, match.group(1)))
+    return sorted(set(found), key=lambda package: (version_key(package[1]), package[0]), reverse=True)
 
 
 def depmod():
@@ -44,18 +47,17 @@ def depmod():
 
 
 def fetch(folder):
-    versions = candidates()
-    if not versions:
+    packages = candidates()
+    if not packages:
         raise RuntimeError("apt knows of no linux-image-6.1.*-amd64 (apt-get update?)")
     with tempfile.TemporaryDirectory(dir=os.path.dirname(folder) or ".") as work:
         # Readable by apt's own user, which downloads where it can.
         os.chmod(work, 0o755)
-        for version in versions:
-            name = f"linux-image-{version}-amd64"
+        for name, version in packages:
             if subprocess.run(["apt-get", "download", name], cwd=work).returncode == 0:
                 break
         else:
-            raise RuntimeError(f"apt-get download fetched none of {versions}")
+            raise RuntimeError(f"apt-get download fetched none of {[name for name, _ in packages]}")
         package = glob.glob(os.path.join(work, f"{name}_*.deb"))[0]
         root = os.path.join(work, "root")
         subprocess.run(["dpkg-deb", "-x", package, root], check=True)
@@ -74,14 +76,23 @@ def fetch(folder):
         os.rename(unpacked, folder)
 
 
+def release_in(folder):
+    """The kernel's release in `folder`, or None where there is none."""
+    try:
+        with open(os.path.join(folder, "version")) as stamp:
+            return stamp.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 def main(folder):
     folder = os.path.abspath(folder)
-    if os.path.isfile(os.path.join(folder, "version")):
-        print("kernel", open(os.path.join(folder, "version")).read().strip(), "already in", folder)
+    if release_in(folder):
+        print("kernel", release_in(folder), "already in", folder)
         return 0
     os.makedirs(os.path.dirname(folder), exist_ok=True)
     fetch(folder)
-    print("kernel", open(os.path.join(folder, "version")).read().strip(), "unpacked in", folder)
+    print("kernel", release_in(folder), "unpacked in", folder)
     return 0
 
 
