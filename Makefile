@@ -5,11 +5,11 @@
 JOBS := $(shell nproc)
 
 # The Debian packages that each target needs, in one place.
-# The console room's mode setting.
-CONSOLE_PACKAGES := libdrm-dev
+# The console room's library, libdrm (the kernel's mode setting).
+DRM_PACKAGES := libdrm-dev
 RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libglib2.0-dev libxkbcommon-dev libxkbcommon-x11-dev \
 	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data \
-	libwayland-dev libwayland-bin wayland-protocols $(CONSOLE_PACKAGES)
+	libwayland-dev libwayland-bin wayland-protocols $(DRM_PACKAGES)
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 # The Debian package, and the tools that check it (lintian, hardening-check,
