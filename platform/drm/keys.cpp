@@ -17,13 +17,15 @@ constexpr char escape = '\033';
 // What the console's keymap sends for the keys that are no characters (the
 // kernel's own keymap, and those of console-setup, which keep its
 // strings): the cursor keys in either of the console's cursor modes, the
-// editing keys, F1 to F12, the keypad's Enter in its application mode. Shift with a function key sends one of F11 to
-// F20, which the PC names only up to F12.
+// editing keys, F1 to F12, the keypad's Enter in its application mode;
+// Shift+Tab where a keymap sends it as xterm does. Shift with a function key
+// sends one of F11 to F20, which the PC names only up to F12.
 struct Sequence {
     std::string_view bytes;
     pc::PcKey key;
+    pc::Shifts shifts = {};
 };
-constexpr std::array<Sequence, 27> sequences{{
+constexpr std::array<Sequence, 28> sequences{{
     {"\033[A", pc::PcKey::up},       {"\033[B", pc::PcKey::down},      {"\033[C", pc::PcKey::right},
     {"\033[D", pc::PcKey::left},     {"\033OA", pc::PcKey::up},        {"\033OB", pc::PcKey::down},
     {"\033OC", pc::PcKey::right},    {"\033OD", pc::PcKey::left},      {"\033[1~", pc::PcKey::home},
@@ -33,6 +35,7 @@ constexpr std::array<Sequence, 27> sequences{{
     {"\033[[E", pc::PcKey::f5},      {"\033[17~", pc::PcKey::f6},      {"\033[18~", pc::PcKey::f7},
     {"\033[19~", pc::PcKey::f8},     {"\033[20~", pc::PcKey::f9},      {"\033[21~", pc::PcKey::f10},
     {"\033[23~", pc::PcKey::f11},    {"\033[24~", pc::PcKey::f12},     {"\033OM", pc::PcKey::enter},
+    {"\033[Z", pc::PcKey::tab, {.shift = true}},
 }};
 
 // What the front of the pending bytes makes: how many bytes it takes and
@@ -67,7 +70,7 @@ std::optional<Decoded> decode_escape(std::string_view bytes)
     bool may_grow = bytes.size() < 2;
     for (const Sequence &sequence : sequences) {
         if (bytes.starts_with(sequence.bytes))
-            return one(sequence.bytes.size(), pc::pc_keystroke(sequence.key));
+            return one(sequence.bytes.size(), pc::pc_keystroke(sequence.key, sequence.shifts));
         may_grow = may_grow || sequence.bytes.starts_with(bytes);
     }
     if (may_grow)

@@ -51,8 +51,8 @@ TEST_P(ConsoleKeys, AsTheTerminalRoomDecodesThem)
 }
 
 // The strings of the kernel's keymap, which console-setup's keep, for the
-// keys of a PC keyboard, plain and with Shift, Ctrl or Alt; a few typed
-// one after another.
+// keys of a PC keyboard, plain and with Shift, Ctrl or Alt (and Shift+Tab as
+// some keymaps send it); a few typed one after another.
 INSTANTIATE_TEST_SUITE_P(
     Keymap, ConsoleKeys,
     ::testing::Values(
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         Key{"f1", "\033[[A"}, Key{"f2", "\033[[B"}, Key{"f3", "\033[[C"}, Key{"f4", "\033[[D"},
         Key{"f5", "\033[[E"}, Key{"f6", "\033[17~"}, Key{"f7", "\033[18~"}, Key{"f8", "\033[19~"},
         Key{"f9", "\033[20~"}, Key{"f10", "\033[21~"}, Key{"f11", "\033[23~"}, Key{"f12", "\033[24~"},
-        Key{"shift_f3", "\033[25~"}, Key{"shift_f8", "\033[34~"},
+        Key{"shift_f3", "\033[25~"}, Key{"shift_f8", "\033[34~"}, Key{"shift_tab", "\033[Z"},
         Key{"alt_x", "\033x"}, Key{"alt_shift_x", "\033X"}, Key{"alt_5", "\0335"}, Key{"alt_comma", "\033,"},
         Key{"alt_bracket", "\033["}, Key{"alt_o", "\033O"}, Key{"escape_twice", "\033\033"},
         Key{"keys_in_a_row", "a\033[Ab\033[[Ec\033x\033"}, Key{"alt_a", "\033a"}));
