@@ -5,8 +5,8 @@ the show runs on tty1 as a job of a shell with job control, keys are typed
 on the machine's PS/2 keyboard through QEMU's monitor (sendkey), and its
 screen is read back with the monitor's screendump.
 
-The machine's init answers commands on its serial line: each line the test
-sends is `ID COMMAND`, run by busybox's shell, answered by
+A shell that busybox's init starts answers commands on the machine's
+serial line: each line the test sends is `ID COMMAND`, run, answered by
 `@@ID STATUS OUTPUT` (the output in base64). Each show's end is told there
 as `@@show STATUS`, its stop as `@@show stopped`.
 
@@ -48,12 +48,12 @@ DEVICES = {
     "bochs": ("VGA", ["bochs"]),
     "virtio": ("virtio-gpu-pci", ["virtio_pci", "virtio-gpu"]),
 }
-# The keyboard's events, for the kernel's console and for anyone reading
-# /dev/input.
+# /dev/input's event devices, as a console has them (its own keyboard
+# needs none).
 ALWAYS_LOADED = ["evdev"]
 
-# Where init writes on a console once a show is over, to be found on the
-# screen and in the console's text: full blocks, solid in the font.
+# What the machine writes on a console once a show is over, to be found on
+# the screen and in the console's text: full blocks, solid in the font.
 MARK_ROW = 12
 MARK = "\u2588" * 8 + " apres le diaporama"
 
@@ -106,8 +106,8 @@ while read -r id command; do
 done
 """
 
-# The show on tty1 as a job of a shell with job control, as a user starts
-# it there; its environment the arguments alone. A stopped show is told,
+# The command of its arguments (the show) as a job of a shell with job
+# control, as a user starts the show on a console. A stopped show is told,
 # and put back in the foreground once /run/fg appears.
 RUN_SHOW = r"""#!/bin/sh
 set -m
