@@ -85,7 +85,7 @@ SWITCHES = [("bochs", (1280, 960)), ("virtio", (1920, 1080))]
 
 # ---------------------------------------------------------------- ways out
 
-class WaysOut(Machine):
+class Signals(Machine):
 
     def test_signals_at_a_wait(self):
         # The ending signals end the show quietly, status 0; the crashes
@@ -99,6 +99,9 @@ class WaysOut(Machine):
                 self.assertEqual(self.machine.show_status(), status, self.machine.transcript())
                 text = self.machine.text_after_show()
                 self.assertNotIn("diaporama", "\n".join(text))
+
+
+class Stop(Machine):
 
     def test_stop_and_continue(self):
         # SIGTSTP (kill, or job control): the console is given back while
