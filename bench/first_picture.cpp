@@ -34,13 +34,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -48,15 +46,19 @@
 #include <utility>
 #include <vector>
 
+#include "bench/screen_watch.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::milliseconds;
 using Row = std::vector<unsigned long>;
 
 // Once the row stayed the same this long, the program is taken to be
 // waiting with its picture up.
-constexpr auto settled_after = std::chrono::milliseconds(500);
-constexpr auto give_up_after = std::chrono::seconds(15);
+constexpr bench::Patience patience{std::chrono::milliseconds(500), std::chrono::seconds(15)};
+
+int fail(pid_t child, const char *why) { return bench::fail(child, "first_picture", why); }
 
 // The row across the middle of the screen: inside the picture both for a
 // 4:3 picture filling the screen and for a 16:10 one fitted to it.
@@ -89,22 +91,6 @@ private:
     int y_;
 };
 
-pid_t start(char **command)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        // Ends with this process, whatever way it ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int nothing = open("/dev/null", O_RDWR);
-        dup2(nothing, STDIN_FILENO);
-        dup2(nothing, STDOUT_FILENO);
-        execvp(command[0], command);
-        std::perror(command[0]);
-        _exit(127);
-    }
-    return child;
-}
-
 // The CPU time that process `pid` used so far, all its threads together.
 std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
 {
@@ -113,55 +99,6 @@ std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
     if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
         return std::nullopt;
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
-}
-
-template <typename Duration>
-double milliseconds(Duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-struct Watch {
-    // Each change of the row, with the time since the start of the poll
-    // that saw it.
-    std::vector<std::pair<Clock::duration, Row>> changes;
-    bool ended = false; // the program ended before the row settled
-};
-
-Watch watch_screen(const ScreenRow &row, Clock::time_point started, pid_t child)
-{
-    Watch watch;
-    Row last = row.read();
-    Clock::time_point last_change = started;
-    for (;;) {
-        Row now = row.read();
-        const Clock::time_point seen = Clock::now();
-        if (now != last) {
-            watch.changes.emplace_back(seen - started, now);
-            last = std::move(now);
-            last_change = seen;
-        }
-        if (!watch.changes.empty() && seen - last_change >= settled_after)
-            return watch;
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            watch.ended = true;
-            return watch;
-        }
-        if (seen - started >= give_up_after)
-            return watch;
-    }
-}
-
-// The program's peak resident set, in kB, as the kernel keeps it.
-long peak_resident_kb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
 }
 
 // How many shared objects the program maps.
@@ -201,14 +138,6 @@ void send_space(Display *display)
     XFlush(display);
 }
 
-int fail(pid_t child, const char *why)
-{
-    std::fprintf(stderr, "first_picture: %s\n", why);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return 1;
-}
-
 int print_usage()
 {
     std::fprintf(stderr, "usage: first_picture [--idle SECONDS] [--key] PROGRAM [ARGUMENT...]\n");
@@ -243,8 +172,9 @@ int main(int argc, char **argv)
     (void)row.read();
 
     const Clock::time_point started = Clock::now();
-    const pid_t child = start(argv + first);
-    const Watch watch = watch_screen(row, started, child);
+    const pid_t child = bench::start(argv + first, true);
+    const auto read = [&row] { return row.read(); };
+    const auto watch = bench::watch_screen(read, started, child, patience);
     if (watch.ended)
         return fail(child, "the program ended before its picture settled");
     if (watch.changes.empty())
@@ -265,11 +195,11 @@ int main(int argc, char **argv)
 
     if (second_picture) {
         send_space(display);
-        const Watch second = watch_screen(row, Clock::now(), child);
+        const auto second = bench::watch_screen(read, Clock::now(), child, patience);
         if (second.ended)
             return fail(child, "the program ended before its second picture settled");
     }
-    const long peak_kb = peak_resident_kb(child);
+    const long peak_kb = bench::status_kb(child, "VmHWM");
     const std::size_t objects = shared_objects(child);
 
     kill(child, SIGTERM);
@@ -277,13 +207,7 @@ int main(int argc, char **argv)
     waitpid(child, &status, 0);
     XCloseDisplay(display);
 
-    Clock::duration first_picture{};
-    for (const auto &[when, pixels] : watch.changes) {
-        if (pixels == final_row) {
-            first_picture = when;
-            break;
-        }
-    }
+    const Clock::duration first_picture = watch.first_final();
     std::printf("first_picture_ms=%.2f peak_rss_kb=%ld objects=%zu idle_cpu_ms=%.3f changes=%zu\n",
                 milliseconds(first_picture), peak_kb, objects, idle_cpu_ms, watch.changes.size());
     return 0;

@@ -1,9 +1,9 @@
-"""Debian's kernel for the virtual machines of the console tests, unpacked
-into a folder of the build, never installed: the newest 6.1 kernel for
+"""Debian's kernel for the virtual machines of the console's tests and
+benchmark, unpacked into a folder of the build, never installed: the newest 6.1 kernel for
 64-bit PCs that apt can download, its modules' dependencies worked out by
 depmod. Once there, it stays for the next runs.
 
-Usage: kernel.py FOLDER
+Usage: debian_kernel.py FOLDER
 Leaves FOLDER/vmlinuz, FOLDER/lib/modules/VERSION (with modules.dep) and
 FOLDER/version.
 """
