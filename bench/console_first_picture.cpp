@@ -175,7 +175,8 @@ int main(int argc, char **argv)
 
     const Clock::time_point started = Clock::now();
     const pid_t child = bench::start(argv + 2, false);
-    const auto watch = bench::watch_screen([&screen] { return screen.read(); }, started, child, patience, poll_pause);
+    const auto watch =
+        bench::watch_screen([&screen] { return screen.read(); }, started, child, patience, poll_pause);
     if (watch.ended)
         return fail(child, "the program ended before its picture settled");
     if (watch.changes.empty())

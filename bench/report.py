@@ -14,7 +14,8 @@ objects it maps. On Wayland: the show against a floor of its own
 the terminal: the show against the chafa command drawing the same pictures
 at the same size, in each way of drawing (bench/terminal_drawing.py). In a
 web page: the page that make web builds against a floor page in headless
-Chromium (bench/web_start_up.py).
+Chromium (bench/web_start_up.py). On the Linux console: the show against
+fbi in a virtual machine (bench/console_start_up.py).
 
     report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--package DEB] [--web PAGE_FOLDER]
 
@@ -37,6 +38,7 @@ from xvfb import Xvfb
 from wayland_start_up import OUTPUT_SIZE, wayland_start_up
 from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing
 from web_start_up import VIEWPORT, web_start_up
+from console_start_up import console_start_up, rows as console_rows
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080))
 IDLE_SECONDS = 5
@@ -321,7 +323,9 @@ def main():
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
     terminal = terminal_drawing(arguments.build, arguments.samples, arguments.runs, progress)
     web = web_start_up(arguments.web, arguments.samples, arguments.runs, progress)
+    console = console_start_up(arguments.build, arguments.samples, arguments.runs, progress)
     text = table(decoded, started, wayland, terminal, web, arguments.runs)
+    text += "".join("\n| " + " | ".join(cells) + " |" for cells in console_rows(console))
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
         out.write(text + "\n")
     print(text)

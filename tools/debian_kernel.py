@@ -54,7 +54,9 @@ def fetch(folder):
         # Readable by apt's own user, which downloads where it can.
         os.chmod(work, 0o755)
         for name, version in packages:
-            if subprocess.run(["apt-get", "download", name], cwd=work).returncode == 0:
+            # apt's report on standard error: the standard output of a
+            # benchmark is its table.
+            if subprocess.run(["apt-get", "download", name], cwd=work, stdout=sys.stderr).returncode == 0:
                 break
         else:
             raise RuntimeError(f"apt-get download fetched none of {[name for name, _ in packages]}")

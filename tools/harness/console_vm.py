@@ -27,6 +27,9 @@ import time
 import numpy
 from PIL import Image
 
+from harness import oracle
+from harness.oracle import dac_level
+
 PROGRAM = os.environ.get("DIAPORAMA", "")
 SAMPLES = os.environ.get("SAMPLES", "")
 KERNEL = os.environ.get("CONSOLE_KERNEL", "")
@@ -195,13 +198,6 @@ def make_initramfs(path, modules, pictures, extras=None):
         programs = [source for source in extras.values() if os.path.isfile(source) and os.access(source, os.X_OK)]
         for library in libraries([busybox, PROGRAM, *rooms, *programs]):
             _copy_into(root, library)
-        for inside, source in extras.items():
-            target = os.path.join(root, inside.lstrip("/"))
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            if os.path.isdir(source):
-                shutil.copytree(source, target, dirs_exist_ok=True)
-            else:
-                shutil.copy(source, target)
         os.makedirs(os.path.join(root, "bin"))
         shutil.copy(busybox, os.path.join(root, "bin", "busybox"))
         os.makedirs(os.path.join(root, "diaporama"))
@@ -229,6 +225,13 @@ def make_initramfs(path, modules, pictures, extras=None):
             with open(os.path.join(root, name), "w") as script:
                 script.write(text)
             os.chmod(os.path.join(root, name), 0o755)
+        for inside, source in extras.items():
+            target = os.path.join(root, inside.lstrip("/"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            if os.path.isdir(source):
+                shutil.copytree(source, target, dirs_exist_ok=True)
+            else:
+                shutil.copy(source, target)
         files = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
         with open(path, "wb") as archive:
             subprocess.run(["cpio", "-o", "-H", "newc", "-R", "0:0", "--quiet"], cwd=root, input=files,
@@ -236,13 +239,6 @@ def make_initramfs(path, modules, pictures, extras=None):
 
 
 # --------------------------------------------------------------- pictures
-
-def dac_level(component):
-    """An 8-bit palette component once it went through the 6-bit DAC, as
-    the monitor shows it: the low two bits lost, the rest rounded to the
-    nearest of 0..255."""
-    return ((component >> 2) * 255 + 31) // 63
-
 
 def picture(name):
     """The 320 x 200 screen that the picture file says, decoded by Pillow:
@@ -267,25 +263,9 @@ def screen_area(width, height):
 
 
 def sharp_samples(source, target):
-    """Along one axis, what each of `target` display pixels shows of `source`
-    screen pixels under sharp scaling: a whole nearest-neighbour step (the
-    smallest factor that reaches the target), then the rest bilinear, pixel
-    centres mapped as graphics cards map them. Arrays of the first pixel,
-    the second and the second's weight (0 where it is the first alone)."""
-    factor = max(1, -(-target // source))
-    width = source * factor
-    first, second, weight = [], [], []
-    for pixel in range(target):
-        position = (2 * pixel + 1) * width - target
-        left = position // (2 * target)
-        fraction = (position - left * 2 * target) / (2 * target)
-        a = min(max(left, 0), width - 1) // factor
-        b = min(max(left + 1, 0), width - 1) // factor
-        if a == b:
-            fraction = 0.0
-        first.append(a)
-        second.append(b if fraction else a)
-        weight.append(fraction)
+    """oracle.sharp_samples as arrays: the first pixel, the second and the
+    second's weight of each display pixel."""
+    first, second, weight = zip(*oracle.sharp_samples(source, target))
     return numpy.array(first), numpy.array(second), numpy.array(weight)
 
 
