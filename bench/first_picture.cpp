@@ -11,7 +11,8 @@
 // MIT-SHM), from just before the process starts until nothing on it has
 // changed for a while. The picture counts as there from the first change
 // after which the whole screen was what it is at the end; a change is
-// timed when its damage report came. With --idle, the program is then left
+// timed when its damage report came, or when it was read back if more
+// damage was reported meanwhile. With --idle, the program is then left
 // alone for SECONDS and the CPU time it takes meanwhile is measured. With
 // --key, the window under the pointer is then sent a space key and the
 // screen watched again until it settles (the show's second picture). With
@@ -257,6 +258,11 @@ Watch watch_screen(Display *display, ScreenCopy &screen, Clock::time_point start
             reported = Clock::now();
         }
         if (damaged && screen.read(left, top, right - left, bottom - top)) {
+            // Damage reported while the read was waiting (behind a grab of
+            // the server, say) may be in what it read: the change is then
+            // timed at the read's end, not at a report that came earlier.
+            if (XEventsQueued(display, QueuedAfterReading) > 0)
+                reported = Clock::now();
             watch.changes.emplace_back(reported - started, screen.hash());
             last_change = reported;
         }
@@ -415,6 +421,9 @@ int main(int argc, char **argv)
             break;
         }
     }
+    if (std::getenv("FIRST_PICTURE_CHANGES") != nullptr)
+        for (const auto &[when, hash] : watch.changes)
+            std::fprintf(stderr, "change %.2f %016llx\n", milliseconds(when), static_cast<unsigned long long>(hash));
     std::printf("first_picture_ms=%.2f peak_rss_kb=%ld objects=%zu idle_cpu_ms=%.3f changes=%zu\n",
                 milliseconds(first_picture), peak_kb, objects, idle_cpu_ms, watch.changes.size());
     return 0;
