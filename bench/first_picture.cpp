@@ -25,7 +25,9 @@
 //   first_picture_ms=... peak_rss_kb=... objects=... idle_cpu_ms=... changes=...
 //
 // (idle_cpu_ms is -1 without --idle; changes counts how often the screen
-// changed, 1 for a program that goes straight to its picture.) The
+// changed, 1 for a program that goes straight to its picture; with
+// FIRST_PICTURE_CHANGES in the environment, each change's time and hash go
+// to standard error too.) The
 // program's standard output goes to /dev/null, its standard error is this
 // one's.
 #include <X11/Xlib.h>

@@ -300,9 +300,8 @@ std::string Drawing::draw(const TerminalSize &size) const
             height -= height % sixel_band;
         // Sixels are drawn at the area's full size (up to 2880 × 2160), and
         // libchafa makes its own copy while it holds the one it is given: in
-        // RGB, that one is a quarter smaller (at 300 × 90 cells of 10 × 20,
-        // 4 MB of the drawing's peak), for 1 to 3 % more CPU than RGBA, which
-        // kitty images (at most 1280 × 960) and half blocks keep.
+        // RGB, that one is a quarter smaller, for a little more CPU than
+        // RGBA, which kitty images (at most 1280 × 960) and half blocks keep.
         if (picture_kind == PictureKind::sixels)
             layout = PixelLayout::rgb;
         pixels = screen_pixels(width, height, 1, 1, layout);

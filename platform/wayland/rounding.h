@@ -1,6 +1,6 @@
 // Rounding a value that is not negative to the nearest whole number, halves
 // up, as std::lround does: without libm, which the room would otherwise map
-// (900 KB of it, relocated at every start) for that one function.
+// and relocate at every start for that one function.
 #ifndef PLATFORM_WAYLAND_ROUNDING_H
 #define PLATFORM_WAYLAND_ROUNDING_H
 
