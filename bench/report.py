@@ -294,8 +294,12 @@ def wayland_rows(table, wayland):
         for key, figure, show_as in (("first_picture_ms", "First picture", ms),
                                      ("cpu_ms", "CPU to the first picture", ms),
                                      ("peak_rss_kb", "Peak memory (VmHWM)", mib)):
-            for peer, goal in (("floor", 1.5 if key == "peak_rss_kb" else 1.15), ("imv", None), ("swayimg", None)):
+            for peer, goal in (("floor", 1.5 if key == "peak_rss_kb" else 1.15), ("static floor", None),
+                               ("imv", None), ("swayimg", None)):
                 table.ratio(figure + at, column(show, key), column(runs[peer], key), peer, show_as, goal)
+        attached = figures["attached_ms"]
+        table.ratio("First buffer attached" + at, attached["diaporama"], attached["floor"], "floor", ms,
+                    1.0 if size == OUTPUT_SIZES[0] else None)
         idle = figures["idle_cpu_ms"]
         table.plain(f"CPU during a {IDLE_SECONDS} s key wait" + at, f"{idle:.2f} ms", "-", "< 10 ms",
                     "yes" if idle < 10 else "no")

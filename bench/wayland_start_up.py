@@ -1,5 +1,6 @@
 """The show's Wayland window against a floor of its own (bench/wayland_floor:
-the least a Wayland client does to show the picture) and the image viewers
+the least a Wayland client does to show the picture; built as the show is,
+and wholly static beside it, bench/wayland_wire_floor) and the image viewers
 people use there (imv, swayimg, full screen on a PNG of the same picture),
 in a headless sway of their own at each output size and scale: how long
 after the start the picture is on the output, the CPU the program had used
@@ -12,7 +13,9 @@ output is what it is at the end, once nothing has changed for half a
 second; the CPU is the program's (user and system, from /proc) then, its
 wait since costing next to nothing. Peak memory is VmHWM, read from /proc
 when the picture is up. Last, the CPU the show uses in a key wait: its CPU
-clock (from /proc) before and after five seconds of nothing.
+clock (from /proc) before and after five seconds of nothing; and, in runs
+of their own, when the show and the floor attach their first buffer to a
+surface, from libwayland's own log of their requests (WAYLAND_DEBUG).
 """
 import os
 import subprocess
@@ -121,12 +124,33 @@ def _measure(sway, tool, command, folder, idle=0, screen=None):
             "idle_cpu_ms": idle_cpu}
 
 
+def _first_attach_ms(sway, command, folder):
+    """How long after its start the program attached its first buffer, as
+    libwayland logs it: each request with the wall clock's microseconds,
+    kept to 32 bits, in milliseconds."""
+    environment = dict(sway.environment, WAYLAND_DEBUG="client")
+    start = time.clock_gettime_ns(time.CLOCK_REALTIME) // 1000
+    process = sway.start(command, environment=environment, cwd=folder, stdin=subprocess.PIPE,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        for line in process.stderr:
+            text = line.decode(errors="replace")
+            if ".attach(wl_buffer@" in text:
+                logged = round(float(text[text.index("[") + 1:text.index("]")]) * 1000)
+                return ((logged - start) % (1 << 32)) / 1000
+        raise SystemExit(f"{command[0]} attached no buffer")
+    finally:
+        process.terminate()
+        process.communicate()
+
+
 def _at(build, samples, size, scale, runs, progress):
     sway = HeadlessSway(*size, scale=scale)
     try:
         show = os.path.join(build, "diaporama")
         modules = [os.path.join(build, name) for name in os.listdir(build) if name.endswith(".so")]
-        tools = [os.path.join(build, "bench", name) for name in ("wayland_floor", "wayland_frames")]
+        tools = [os.path.join(build, "bench", name)
+                 for name in ("wayland_floor", "wayland_wire_floor", "wayland_frames")]
         programs = sway.install([show, *modules, *tools], "programs")
         tool = os.path.join(programs, "wayland_frames")
         picture = os.path.join(sway.home, "babylon5.rgb")
@@ -139,6 +163,7 @@ def _at(build, samples, size, scale, runs, progress):
                               + [picture, png], "pictures")
         commands = {"diaporama": [os.path.join(programs, "diaporama")],
                     "floor": [os.path.join(programs, "wayland_floor"), "babylon5.rgb"],
+                    "static floor": [os.path.join(programs, "wayland_wire_floor"), "babylon5.rgb"],
                     "imv": ["imv-wayland", "-f", "babylon5.png"],
                     "swayimg": ["swayimg", "-f", "babylon5.png"]}
         at = f"Wayland {size[0]}x{size[1]} at scale {scale}"
@@ -147,8 +172,8 @@ def _at(build, samples, size, scale, runs, progress):
             screen = os.path.join(sway.home, f"{name}.ppm")
             _measure(sway, tool, command, folder, screen=screen)
             picture_check.check(screen, os.path.join(samples, "babylon5.pcx"), f"{name} on {at}",
-                                exact=name in ("diaporama", "floor"),
-                                tolerance=picture_check.FLOOR_TOLERANCE if name == "floor" else 0)
+                                exact=name in ("diaporama", "floor", "static floor"),
+                                tolerance=0 if name == "diaporama" else picture_check.FLOOR_TOLERANCE)
             os.unlink(screen)
         progress(f"{at}: a {IDLE_SECONDS} s key wait")
         idle_cpu = _measure(sway, tool, commands["diaporama"], folder, IDLE_SECONDS)["idle_cpu_ms"]
@@ -158,9 +183,14 @@ def _at(build, samples, size, scale, runs, progress):
             order = list(commands) if turn % 2 == 0 else list(reversed(commands))
             for name in order:
                 results[name].append(_measure(sway, tool, commands[name], folder))
+        attached = {"diaporama": [], "floor": []}
+        for turn in range(runs):
+            progress(f"{at}: first buffers, run {turn + 1} of {runs}")
+            for name in (attached if turn % 2 == 0 else reversed(list(attached))):
+                attached[name].append(_first_attach_ms(sway, commands[name], folder))
     finally:
         sway.close()
-    return {"runs": results, "idle_cpu_ms": idle_cpu}
+    return {"runs": results, "idle_cpu_ms": idle_cpu, "attached_ms": attached}
 
 
 def wayland_start_up(build, samples, runs, progress):
