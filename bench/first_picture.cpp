@@ -145,13 +145,14 @@ public:
             uint32_t *to = &pixels_[start];
             if (std::memcmp(from, to, static_cast<std::size_t>(width) * 4) == 0)
                 continue;
-            changed = true;
+            // The pad byte of a 24-bit pixel is no part of what shows.
             for (int column = 0; column < width; ++column) {
                 const uint32_t now = from[column] & 0xFFFFFFu;
                 if (now != to[column]) {
                     const uint64_t w = weight(start + static_cast<std::size_t>(column));
                     hash_ += (uint64_t{now} - uint64_t{to[column]}) * w;
                     to[column] = now;
+                    changed = true;
                 }
             }
         }
