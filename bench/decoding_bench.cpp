@@ -56,19 +56,19 @@ Picture loaded_by_show(const std::vector<char> &target)
 // An 8-bit SDL surface as the DAC would hold it: 6 bits a component.
 bool as_picture(const SDL_Surface *surface, Picture &picture)
 {
-    if (surface == nullptr || surface->w != width || surface->h != height ||
-        surface->format->BitsPerPixel != 8 || surface->format->palette == nullptr)
+    if (surface == nullptr || surface->w != width || surface->h != height || surface->format->BitsPerPixel != 8 ||
+        surface->format->palette == nullptr)
         return false;
     picture.pixels.resize(screen_bytes);
     const auto *rows = static_cast<const uint8_t *>(surface->pixels);
     for (int y = 0; y < height; ++y)
-        std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * width], rows + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                    width);
+        std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * width],
+                    rows + static_cast<std::ptrdiff_t>(y) * surface->pitch, width);
     const SDL_Palette *palette = surface->format->palette;
     for (int index = 0; index < palette->ncolors && index < pc::Dac::register_count; ++index) {
         const SDL_Color c = palette->colors[index];
-        picture.colours[static_cast<std::size_t>(index)] = {static_cast<uint8_t>(c.r >> 2), static_cast<uint8_t>(c.g >> 2),
-                                                            static_cast<uint8_t>(c.b >> 2)};
+        picture.colours[static_cast<std::size_t>(index)] = {
+            static_cast<uint8_t>(c.r >> 2), static_cast<uint8_t>(c.g >> 2), static_cast<uint8_t>(c.b >> 2)};
     }
     return true;
 }
@@ -195,8 +195,8 @@ bool peer_agrees(Kind kind)
         return false;
     }
     if (peer != show) {
-        std::fprintf(stderr, "decoding_bench: %s decodes %s otherwise than the show (%s differ)\n", peer_name(kind),
-                     path.c_str(), peer.pixels != show.pixels ? "pixels" : "colours");
+        std::fprintf(stderr, "decoding_bench: %s decodes %s otherwise than the show (%s differ)\n",
+                     peer_name(kind), path.c_str(), peer.pixels != show.pixels ? "pixels" : "colours");
         return false;
     }
     return true;
@@ -247,14 +247,14 @@ void stream_floor(benchmark::State &state, Kind kind)
 }
 
 // Named kind/decoder, as the report reads them.
-BENCHMARK_CAPTURE(show, pcx/loadpcx, Kind::pcx);
-BENCHMARK_CAPTURE(peer, pcx/IMG_Load, Kind::pcx);
-BENCHMARK_CAPTURE(floor, pcx/floor, Kind::pcx);
-BENCHMARK_CAPTURE(stream_floor, pcx/stream_floor, Kind::pcx);
-BENCHMARK_CAPTURE(show, bmp/loadbmp, Kind::bmp);
-BENCHMARK_CAPTURE(peer, bmp/SDL_LoadBMP, Kind::bmp);
-BENCHMARK_CAPTURE(floor, bmp/floor, Kind::bmp);
-BENCHMARK_CAPTURE(stream_floor, bmp/stream_floor, Kind::bmp);
+BENCHMARK_CAPTURE(show, pcx / loadpcx, Kind::pcx);
+BENCHMARK_CAPTURE(peer, pcx / IMG_Load, Kind::pcx);
+BENCHMARK_CAPTURE(floor, pcx / floor, Kind::pcx);
+BENCHMARK_CAPTURE(stream_floor, pcx / stream_floor, Kind::pcx);
+BENCHMARK_CAPTURE(show, bmp / loadbmp, Kind::bmp);
+BENCHMARK_CAPTURE(peer, bmp / SDL_LoadBMP, Kind::bmp);
+BENCHMARK_CAPTURE(floor, bmp / floor, Kind::bmp);
+BENCHMARK_CAPTURE(stream_floor, bmp / stream_floor, Kind::bmp);
 
 } // namespace
 

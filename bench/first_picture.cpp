@@ -40,20 +40,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -93,8 +93,8 @@ public:
                                  static_cast<unsigned>(width_), static_cast<unsigned>(height_));
         if (image_ == nullptr || image_->bits_per_pixel != 32)
             throw std::runtime_error("the screen is not of 32-bit pixels");
-        segment_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height_,
-                                IPC_CREAT | 0600);
+        segment_.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height_, IPC_CREAT | 0600);
         segment_.shmaddr = image_->data = static_cast<char *>(shmat(segment_.shmid, nullptr, 0));
         segment_.readOnly = False;
         XShmAttach(display, &segment_);
@@ -140,7 +140,8 @@ public:
             return false;
         bool changed = false;
         for (int row = 0; row < height; ++row) {
-            const auto *from = reinterpret_cast<const uint32_t *>(image_->data + static_cast<std::ptrdiff_t>(row) * width * 4);
+            const auto *from =
+                reinterpret_cast<const uint32_t *>(image_->data + static_cast<std::ptrdiff_t>(row) * width * 4);
             const std::size_t start = static_cast<std::size_t>(y + row) * width_ + static_cast<std::size_t>(x);
             uint32_t *to = &pixels_[start];
             if (std::memcmp(from, to, static_cast<std::size_t>(width) * 4) == 0)
@@ -223,7 +224,8 @@ std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
-template <typename Duration> double milliseconds(Duration d)
+template <typename Duration>
+double milliseconds(Duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -347,7 +349,8 @@ int fail(pid_t child, const char *why)
 
 int print_usage()
 {
-    std::fprintf(stderr, "usage: first_picture [--idle SECONDS] [--key] [--screen FILE.ppm] PROGRAM [ARGUMENT...]\n");
+    std::fprintf(stderr,
+                 "usage: first_picture [--idle SECONDS] [--key] [--screen FILE.ppm] PROGRAM [ARGUMENT...]\n");
     return 2;
 }
 
@@ -426,7 +429,8 @@ int main(int argc, char **argv)
     }
     if (std::getenv("FIRST_PICTURE_CHANGES") != nullptr)
         for (const auto &[when, hash] : watch.changes)
-            std::fprintf(stderr, "change %.2f %016llx\n", milliseconds(when), static_cast<unsigned long long>(hash));
+            std::fprintf(stderr, "change %.2f %016llx\n", milliseconds(when),
+                         static_cast<unsigned long long>(hash));
     std::printf("first_picture_ms=%.2f peak_rss_kb=%ld objects=%zu idle_cpu_ms=%.3f changes=%zu\n",
                 milliseconds(first_picture), peak_kb, objects, idle_cpu_ms, watch.changes.size());
     return 0;

@@ -170,7 +170,8 @@ constexpr zwlr_screencopy_frame_v1_listener frame_listener{on_buffer, on_flags, 
 
 void request(Watcher &watcher, bool with_damage)
 {
-    zwlr_screencopy_frame_v1 *frame = zwlr_screencopy_manager_v1_capture_output(watcher.manager, 0, watcher.output);
+    zwlr_screencopy_frame_v1 *frame =
+        zwlr_screencopy_manager_v1_capture_output(watcher.manager, 0, watcher.output);
     zwlr_screencopy_frame_v1_add_listener(frame, &frame_listener, new Capture{&watcher, -1, with_damage});
 }
 

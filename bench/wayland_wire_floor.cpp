@@ -298,8 +298,8 @@ int main(int argc, char **argv)
             continue;
         }
         for (int x = 0; x < area.width; ++x) {
-            const uint8_t *rgb =
-                &picture[static_cast<std::size_t>((sy * picture_width + columns[static_cast<std::size_t>(x)]) * 3)];
+            const uint8_t *rgb = &picture[static_cast<std::size_t>(
+                (sy * picture_width + columns[static_cast<std::size_t>(x)]) * 3)];
             row[x] = 0xFF000000 | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
         }
         previous = sy;

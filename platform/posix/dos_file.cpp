@@ -61,10 +61,10 @@ void wait_readable(int fd)
 // What a FIFO or a device gives, up to its end, as a file that can be
 // seeked like a file on disk: a picture has its colour table at the end.
 // Before each read the show waits as at a key, so that the ways out still
-// work; a source that never ends is taken as its first `limit` bytes.
+// work; a source that never ends is taken as its first `max_bytes` bytes.
 FILE *file_of_contents(int source, const char *mode)
 {
-    constexpr std::size_t limit = 16 << 20;
+    constexpr std::size_t max_bytes = 16 << 20;
     const int copy = memfd_create("picture", MFD_CLOEXEC);
     if (copy < 0) {
         close(source);
@@ -72,10 +72,10 @@ FILE *file_of_contents(int source, const char *mode)
     }
     std::array<char, 65536> chunk{};
     std::size_t total = 0;
-    while (total < limit) {
+    while (total < max_bytes) {
         // A FIFO reads as ended while no writer has come: wait for one.
         wait_readable(source);
-        const ssize_t count = read(source, chunk.data(), std::min(chunk.size(), limit - total));
+        const ssize_t count = read(source, chunk.data(), std::min(chunk.size(), max_bytes - total));
         if (count < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (count <= 0)
@@ -170,7 +170,7 @@ FILE *file_in_memory(int fd, std::size_t size, const char *mode)
 // anything else (FIFO, device, socket) as what it gives.
 FILE *as_dos_file(int fd, const char *mode)
 {
-    struct stat status {};
+    struct stat status = {};
     if (fstat(fd, &status) != 0) {
         close(fd);
         return nullptr;
