@@ -40,11 +40,11 @@ CHECK_PACKAGES := googletest libgtest-dev python3 python3-pil imagemagick xkb-da
 TEST_PACKAGES := $(sort $(RUN_PACKAGES) $(CHECK_PACKAGES) $(FUZZ_PACKAGES) $(DEB_TEST_PACKAGES) $(DOS_TEST_PACKAGES) \
 	$(WEB_TEST_PACKAGES) $(X11_TEST_PACKAGES) $(WAYLAND_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(VM_TEST_PACKAGES))
 # The show's peers and floors: SDL_image, feh, imv, swayimg, the chafa
-# command, Chromium; fbi on the console of the tests' virtual machine, with
-# the fonts it opens.
+# command, Chromium; the X11 screen read back through DAMAGE and MIT-SHM;
+# fbi on the console of the tests' virtual machine, with the fonts it opens.
 BENCH_PACKAGES := $(sort $(RUN_PACKAGES) $(DEB_PACKAGES) $(WEB_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev \
-	libx11-dev feh xvfb xauth sway grim python3 python3-pil chafa imv swayimg chromium-headless-shell \
-	python3-websockets $(VM_TEST_PACKAGES) fbi fonts-dejavu-core)
+	libx11-dev libxext-dev libxdamage-dev feh xvfb xauth sway python3 python3-pil chafa imv swayimg \
+	chromium-headless-shell python3-websockets procps $(VM_TEST_PACKAGES) fbi fonts-dejavu-core)
 
 DEB_BUILD := build-deb
 WEB_BUILD := build-web
@@ -79,13 +79,14 @@ build:
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Release, in a build folder of its own; the figures are printed, not
-# checked.
+# checked, and written into docs/performance.md. A loader slower than 1.2
+# times its stream floor fails it, once everything is written.
 bench:
 	@tools/install-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory build PRESET=bench
 	@$(MAKE) --no-print-directory deb
 	@$(MAKE) --no-print-directory web
-	/usr/bin/python3 bench/report.py build-bench samples --web $(WEB_BUILD) \
+	/usr/bin/python3 bench/report.py build-bench samples --web $(WEB_BUILD) --page docs/performance.md \
 		--package $(DEB_BUILD)/diaporama_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
 
 # make deb: the Debian package, built by Debian's tools in $(DEB_BUILD).

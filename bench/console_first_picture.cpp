@@ -19,8 +19,10 @@
 //
 // The program's standard input and output are this one's: the console.
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -28,26 +30,27 @@
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <xf86drm.h>
 #include <xf86drmMode.h>
 
-#include "bench/screen_watch.h"
-
 namespace {
 
-using bench::Clock;
+using Clock = std::chrono::steady_clock;
 using Row = std::vector<uint8_t>;
 
-// The emulated machine is slow, and a program may take the card well
-// before its picture is in it.
-constexpr bench::Patience patience{std::chrono::seconds(2), std::chrono::seconds(120)};
+// Once the row stayed the same this long, the program is taken to be
+// waiting with its picture up: the emulated machine is slow, and a program
+// may take the card well before its picture is in it.
+constexpr auto settled_after = std::chrono::seconds(2);
+constexpr auto give_up_after = std::chrono::seconds(120);
 // Between polls: the card's registers are read through the emulator too.
-constexpr auto poll_pause = std::chrono::milliseconds(1);
-
-int fail(pid_t child, const char *why) { return bench::fail(child, "console_first_picture", why); }
+constexpr useconds_t poll_pause_us = 1000;
 
 // What the CRTC of the card's connected output scans out.
 class ScanOut {
@@ -130,6 +133,64 @@ private:
     const uint8_t *map_ = nullptr;
 };
 
+// `command`, with this process's standard input and output (the console),
+// as a child that ends with it, whatever way it ends.
+pid_t start(char **command)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        execvp(command[0], command);
+        std::perror(command[0]);
+        _exit(127);
+    }
+    return child;
+}
+
+struct Watch {
+    // Each change of the row, with the time since the start of the poll
+    // that saw it.
+    std::vector<std::pair<Clock::duration, Row>> changes;
+    bool ended = false; // the program ended before the row settled
+};
+
+Watch watch_screen(ScanOut &screen, Clock::time_point started, pid_t child)
+{
+    Watch watch;
+    Row last = screen.read();
+    Clock::time_point last_change = started;
+    for (;;) {
+        Row now = screen.read();
+        const Clock::time_point seen = Clock::now();
+        if (now != last) {
+            watch.changes.emplace_back(seen - started, now);
+            last = std::move(now);
+            last_change = seen;
+        }
+        if (!watch.changes.empty() && seen - last_change >= settled_after)
+            return watch;
+        if (waitpid(child, nullptr, WNOHANG) == child) {
+            watch.ended = true;
+            return watch;
+        }
+        if (seen - started >= give_up_after)
+            return watch;
+        usleep(poll_pause_us);
+    }
+}
+
+// The program's peak resident set (VmHWM: its own, where wait4's figure
+// would count this process's forked copy too), in kB.
+long peak_resident_kb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
 // What the program's mappings of the card and the framebuffer device hold
 // of its resident memory, in kB.
 long device_resident_kb(pid_t pid)
@@ -149,6 +210,14 @@ long device_resident_kb(pid_t pid)
             total += std::strtol(line.c_str() + first.size(), nullptr, 10);
     }
     return total;
+}
+
+int fail(pid_t child, const char *why)
+{
+    std::fprintf(stderr, "console_first_picture: %s\n", why);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return 1;
 }
 
 } // namespace
@@ -174,9 +243,8 @@ int main(int argc, char **argv)
     }
 
     const Clock::time_point started = Clock::now();
-    const pid_t child = bench::start(argv + 2, false);
-    const auto watch =
-        bench::watch_screen([&screen] { return screen.read(); }, started, child, patience, poll_pause);
+    const pid_t child = start(argv + 2);
+    const Watch watch = watch_screen(screen, started, child);
     if (watch.ended)
         return fail(child, "the program ended before its picture settled");
     if (watch.changes.empty())
@@ -184,7 +252,7 @@ int main(int argc, char **argv)
     const Row &final_row = watch.changes.back().second;
     if (std::set<uint8_t>(final_row.begin(), final_row.end()).size() < 3)
         return fail(child, "the screen settled on one colour, not a picture");
-    const long peak_kb = bench::status_kb(child, "VmHWM");
+    const long peak_kb = peak_resident_kb(child);
     const long device_kb = device_resident_kb(child);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
@@ -194,8 +262,16 @@ int main(int argc, char **argv)
         std::perror(argv[1]);
         return 2;
     }
+    Clock::duration first_picture{};
+    for (const auto &[when, pixels] : watch.changes) {
+        if (pixels == final_row) {
+            first_picture = when;
+            break;
+        }
+    }
     std::fprintf(result, "first_picture_ms=%.2f peak_rss_kb=%ld device_rss_kb=%ld changes=%zu\n",
-                 bench::milliseconds(watch.first_final()), peak_kb, device_kb, watch.changes.size());
+                 std::chrono::duration<double, std::milli>(first_picture).count(), peak_kb, device_kb,
+                 watch.changes.size());
     std::fclose(result);
     close(card);
     return 0;

@@ -13,10 +13,10 @@ its controlling terminal, from bench/console_first_picture, which reads
 back what the card scans out (one row across its middle, from just before
 the start until it has not changed for two seconds) and the program's
 VmHWM; the machine has a second processor for it, so that its polls take
-little from the program's. The programs run interleaved, in alternating
-order, after one run each to fill the caches; the figures are medians,
-each ratio the show's median over the peer's, with the range of the
-ratios of the runs.
+little from the program's. Each settled screen is checked first (the show
+and the pre-scaled fbi exactly, against the picture), in a run that also
+fills the caches; then the programs run interleaved, in alternating
+order, figures run by run.
 """
 import argparse
 import os
@@ -38,7 +38,7 @@ FIGURES = ("first_picture_ms", "peak_rss_kb", "device_rss_kb")
 PROGRAMS = {
     "diaporama": ["/diaporama/diaporama"],
     "fbi -a": ["/bin/fbi", "-a", "--noverbose", "babylon5.png"],
-    "fbi, pre-scaled": ["/bin/fbi", "--noverbose", "babylon5-scaled.png"],
+    "fbi (pre-scaled)": ["/bin/fbi", "--noverbose", "babylon5-scaled.png"],
 }
 # fbi's fonts, which it opens at its start, as on a system that has them.
 FONTS = ("/etc/fonts", "/usr/share/fonts/truetype/dejavu")
@@ -69,9 +69,28 @@ def _measure(machine, command):
     return {key: float(value) for key, value in (item.split("=") for item in output.decode().split())}
 
 
+def _check_screen(machine, name, command):
+    """Stops the bench, saying why, unless `command` shows the first picture
+    once it has settled: the show, and fbi on the picture as the show
+    scales it, exactly (every screen pixel's centre, the blends near their
+    blend, black around); fbi with its own zoom, some picture."""
+    machine.check(r"printf '\033[H\033[2J' >/dev/tty1")
+    machine.check(f"openvt -c 1 -s /bin/sh -c 'cd /pictures; exec env -i TERM=linux PATH=/bin {' '.join(command)}'")
+    try:
+        if name == "fbi -a":
+            machine.wait_screen(lambda shot: None if len(numpy.unique(shot.reshape(-1, 3), axis=0)) > 2
+                                else "one colour", "a picture")
+        else:
+            machine.wait_picture(console_vm.PCX)
+    except AssertionError as why:
+        raise SystemExit(f"{name} on the console: {why}")
+    program = os.path.basename(command[0])
+    machine.check(f"kill $(pidof {program})")
+    machine.wait_until(lambda: machine.run(f"pidof {program}")[0] != 0, f"{program} ended")
+
+
 def console_start_up(build, samples, runs, progress):
-    """{program: {figure: median}}, and {peer: {figure: the ratios of the
-    runs}}."""
+    """{program: [figures, run by run]}."""
     kernel = os.path.abspath(os.path.join(build, "console-kernel"))
     if not debian_kernel.release_in(kernel):
         progress("console: Debian's kernel, downloaded into the build folder")
@@ -87,8 +106,10 @@ def console_start_up(build, samples, runs, progress):
         machine = console_vm.Machine("bochs", SIZE, extras=extras, cpus=2)
         try:
             machine.check("mkdir -p /var/cache/fontconfig")
-            for command in PROGRAMS.values():  # the caches filled
+            # The caches filled, and each settled screen checked.
+            for name, command in PROGRAMS.items():
                 _measure(machine, command)
+                _check_screen(machine, name, command)
             results = {name: [] for name in PROGRAMS}
             for turn in range(runs):
                 progress(f"console: run {turn + 1} of {runs}")
@@ -97,45 +118,44 @@ def console_start_up(build, samples, runs, progress):
                     results[name].append(_measure(machine, PROGRAMS[name]))
         finally:
             machine.close()
-    medians = {name: {key: statistics.median(run[key] for run in runs_of) for key in FIGURES}
-               for name, runs_of in results.items()}
-    ratios = {peer: {key: [ours[key] / theirs[key] for ours, theirs in zip(results["diaporama"], results[peer])]
-                     for key in FIGURES[:2]}
-              for peer in PROGRAMS if peer != "diaporama"}
-    return medians, ratios
+    return results
 
 
-def rows(figures):
-    """The report's rows: (figure, the show, the peer, ratio, goal, met)."""
-    medians, ratios = figures
-    show = medians["diaporama"]
+def console_rows(table, results):
+    """The report's rows, into `table` (report.Table)."""
+    def column(name, key):
+        return [run[key] for run in results[name]]
+
+    def ms(value):
+        return f"{value:.1f} ms"
+
+    def mib(kb):
+        return f"{kb / 1024:.1f} MiB"
+
     at = f" on the Linux console (VM, bochs-drm {SIZE[0]} × {SIZE[1]})"
-    found = []
-    for peer, theirs in medians.items():
-        if peer == "diaporama":
-            continue
-        for label, key, shown in (("First picture", "first_picture_ms", lambda v: f"{v:.1f} ms"),
-                                  ("Peak memory (VmHWM)", "peak_rss_kb", lambda v: f"{v / 1024:.1f} MiB")):
-            ratio = show[key] / theirs[key]
-            low, high = min(ratios[peer][key]), max(ratios[peer][key])
-            peer_text = f"{peer} {shown(theirs[key])}"
-            if key == "peak_rss_kb":
-                peer_text += f" ({theirs['device_rss_kb'] / 1024:.1f} of it /dev/fb0)"
-            found.append((label + at, shown(show[key]), peer_text, f"{ratio:.2f} ({low:.2f}–{high:.2f})",
-                          "≤ 1.0", "yes" if ratio <= 1.0 else "no"))
-    return found
+    for key, figure, show_as in (("first_picture_ms", "First picture", ms),
+                                 ("peak_rss_kb", "Peak memory (VmHWM)", mib)):
+        for peer in PROGRAMS:
+            if peer != "diaporama":
+                table.ratio(figure + at, column("diaporama", key), column(peer, key), peer, show_as, 1.0)
+    # What fbi's peak holds of the framebuffer it draws into.
+    table.plain("/dev/fb0 in fbi's peak memory" + at, "-",
+                ", ".join(f"{peer} {mib(statistics.median(column(peer, 'device_rss_kb')))}"
+                          for peer in PROGRAMS if peer != "diaporama"), "-", "-")
 
 
 def main():
+    import report  # the report's table, for this bench alone
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
     parser.add_argument("samples")
     parser.add_argument("--runs", type=int, default=15)
     arguments = parser.parse_args()
-    figures = console_start_up(arguments.build, arguments.samples, arguments.runs,
+    results = console_start_up(arguments.build, arguments.samples, arguments.runs,
                                lambda text: print(text, file=sys.stderr, flush=True))
-    for cells in rows(figures):
-        print("| " + " | ".join(cells) + " |")
+    table = report.Table()
+    console_rows(table, results)
+    print("\n".join(table.markdown()))
 
 
 if __name__ == "__main__":

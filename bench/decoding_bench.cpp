@@ -2,8 +2,10 @@
 // would reach for (SDL_image's IMG_Load for PCX, SDL's own SDL_LoadBMP) and
 // against a floor that does only what any loader of these files must: read
 // the whole file into memory, copy 64,000 pixels, set 256 colour registers;
-// and, for PCX, a second floor that reads the file one byte at a time
-// through a buffered stream, as a run-length decoder reading a stream must.
+// and a stream floor for each, that reads the file through a stream with
+// the loaders' 64 KiB buffer as its format asks a loader reading a stream
+// to: for PCX one byte at a time, as a run-length decoder must, for BMP
+// its header, colour table and rows in as many reads.
 //
 //   decoding_bench [--benchmark_...] SAMPLES_FOLDER
 //
@@ -91,7 +93,7 @@ void floor_load(const std::string &path, std::vector<uint8_t> &buffer, char *tar
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return;
-    struct stat status = {};
+    struct stat status {};
     fstat(file, &status);
     const auto size = static_cast<std::size_t>(status.st_size);
     if (buffer.size() < size)
@@ -129,6 +131,26 @@ void byte_floor_load(const std::string &path, char *target)
     for (int index = 0; index < pc::Dac::register_count; ++index) {
         const uint8_t *entry = &palette[static_cast<std::size_t>(index) * 3];
         setpal(static_cast<uint8_t>(index), entry[0] >> 2, entry[1] >> 2, entry[2] >> 2);
+    }
+}
+
+// The BMP stream floor: the header and colour table in one read, then
+// the 200 rows of 320 bytes one read each.
+void row_floor_load(const std::string &path, char *target)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return;
+    std::array<char, 65536> stream_buffer{};
+    std::setvbuf(file, stream_buffer.data(), _IOFBF, stream_buffer.size());
+    std::array<uint8_t, 54 + 1024> header{};
+    benchmark::DoNotOptimize(std::fread(header.data(), 1, header.size(), file));
+    for (int row = height - 1; row >= 0; --row)
+        benchmark::DoNotOptimize(std::fread(target + static_cast<std::ptrdiff_t>(row) * width, 1, width, file));
+    std::fclose(file);
+    for (int index = 0; index < pc::Dac::register_count; ++index) {
+        const uint8_t *entry = &header[54 + static_cast<std::size_t>(index) * 4];
+        setpal(static_cast<uint8_t>(index), entry[2] >> 2, entry[1] >> 2, entry[0] >> 2);
     }
 }
 
@@ -211,28 +233,28 @@ void floor(benchmark::State &state, Kind kind)
     }
 }
 
-void byte_floor(benchmark::State &state, Kind kind)
+void stream_floor(benchmark::State &state, Kind kind)
 {
     const std::string path = sample_path(kind);
     std::vector<char> target(segment_bytes);
     for ([[maybe_unused]] auto _ : state) {
-        byte_floor_load(path, target.data());
+        if (kind == Kind::pcx)
+            byte_floor_load(path, target.data());
+        else
+            row_floor_load(path, target.data());
         benchmark::ClobberMemory();
     }
 }
 
-// Named kind/decoder, as the report reads them: the names are made into
-// strings as written, so clang-format's spaces around the slash would
-// change them.
-// clang-format off
-BENCHMARK_CAPTURE(show, pcx/loadpcx, Kind::pcx);
-BENCHMARK_CAPTURE(peer, pcx/IMG_Load, Kind::pcx);
-BENCHMARK_CAPTURE(floor, pcx/floor, Kind::pcx);
-BENCHMARK_CAPTURE(byte_floor, pcx/byte_floor, Kind::pcx);
-BENCHMARK_CAPTURE(show, bmp/loadbmp, Kind::bmp);
-BENCHMARK_CAPTURE(peer, bmp/SDL_LoadBMP, Kind::bmp);
-BENCHMARK_CAPTURE(floor, bmp/floor, Kind::bmp);
-// clang-format on
+// Named kind/decoder, as the report reads them.
+BENCHMARK_CAPTURE(show, pcx / loadpcx, Kind::pcx);
+BENCHMARK_CAPTURE(peer, pcx / IMG_Load, Kind::pcx);
+BENCHMARK_CAPTURE(floor, pcx / floor, Kind::pcx);
+BENCHMARK_CAPTURE(stream_floor, pcx / stream_floor, Kind::pcx);
+BENCHMARK_CAPTURE(show, bmp / loadbmp, Kind::bmp);
+BENCHMARK_CAPTURE(peer, bmp / SDL_LoadBMP, Kind::bmp);
+BENCHMARK_CAPTURE(floor, bmp / floor, Kind::bmp);
+BENCHMARK_CAPTURE(stream_floor, bmp / stream_floor, Kind::bmp);
 
 } // namespace
 
