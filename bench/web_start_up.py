@@ -29,7 +29,7 @@ import page_server
 from processes import peak_kb
 
 VIEWPORT = (1280, 960)
-PAGE_FILES = ("index.html", "diaporama.wasm")
+PAGE_FILES = ("index.html", "diaporama.js", "diaporama.wasm")
 SETTLED = 0.5
 GIVE_UP = 15.0
 IDLE_SECONDS = 5

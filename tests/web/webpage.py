@@ -19,7 +19,7 @@ from harness import oracle, timing
 from harness.oracle import BMP, PCX, SCREEN_HEIGHT, SCREEN_WIDTH
 
 PAGE = os.environ.get("WEB_PAGE", "")
-PAGE_FILES = ("index.html", "diaporama.wasm")
+PAGE_FILES = ("index.html", "diaporama.js", "diaporama.wasm")
 BROWSER = os.environ.get("BROWSER", "chromium")
 PATIENCE = timing.PATIENCE
 TEXT_ROWS = 25
