@@ -32,8 +32,6 @@ var Page = {
   size: null,
   // What the page says now: a picture coming, or why it cannot go on.
   said: null,
-  // A script-src directive that refused the code's compilation.
-  refused: null,
 
   // The page's look, from the script (a strict Content-Security-Policy
   // refuses a style sheet in the page): until the script runs, the page
@@ -160,9 +158,22 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #000; touch-
       }
       return await WebAssembly.compile(await (await fetch("diaporama.wasm")).arrayBuffer());
     } catch (error) {
-      throw new PageError(`Le code du diaporama, diaporama.wasm, n'a pas pu être compilé : ${error.message}. ` +
-        (Page.refused ? "La politique de sécurité du serveur (Content-Security-Policy) le refuse : sa directive " +
-          `${Page.refused} doit permettre 'wasm-unsafe-eval'.` : `Le fichier est peut-être incomplet. ${SERVE}`));
+      throw new PageError(`Le code du diaporama, diaporama.wasm, n'a pas pu être compilé : ` +
+        `${error.message.replace(/\.$/, "")}. ` + (Page.refusesWebAssembly()
+          ? "La politique de sécurité du serveur (Content-Security-Policy) refuse de compiler du " +
+            "WebAssembly : sa directive script-src doit permettre 'wasm-unsafe-eval'."
+          : `Le fichier est peut-être incomplet. ${SERVE}`));
+    }
+  },
+
+  // Whether the page's policy refuses any WebAssembly, the smallest module
+  // too; the browser reports the refusal itself only later.
+  refusesWebAssembly() {
+    try {
+      new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+      return false;
+    } catch (error) {
+      return true;
     }
   },
 
@@ -315,10 +326,6 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #000; touch-
     document.head.append(style);
   }
 })();
-addEventListener("securitypolicyviolation", event => {
-  if (event.effectiveDirective.startsWith("script-src") && /eval/.test(event.blockedURI))
-    Page.refused = event.effectiveDirective;
-});
 addEventListener("keydown", Page.key);
 addEventListener("click", event => Page.message && Page.clicked(event));
 addEventListener("dragover", Page.dropping);
