@@ -284,6 +284,9 @@ def table(decoded, started, wayland, terminal, web, runs):
     rows.append((f"Web page: renderer CPU during a {IDLE_SECONDS} s key wait", f"{show['idle_cpu_ms']:.2f} ms",
                  f"floor page {floor['idle_cpu_ms']:.2f} ms", "-", "< 10 ms",
                  "yes" if show["idle_cpu_ms"] < 10 else "no"))
+    memory = web["text_screen_kb"]
+    row("Web page: renderer memory at the text screen, first picture of 50 MB", mib(memory["large"]),
+        f"after the samples {mib(memory['samples'])}", memory["large"], memory["samples"], 1.2)
 
     header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
     lines = [

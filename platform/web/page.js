@@ -134,30 +134,32 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #000; touch-
     Page.say(`${folder.lacking} Déposez ${FIRST_PICTURE} et ${SECOND_PICTURE} sur la page, ou`, "pictures", true);
   },
 
-  // The program's code, compiled as it comes.
+  // The program's code, compiled as it comes; where it cannot be, why.
   async compile() {
-    let response;
+    const response = fetch("diaporama.wasm");
     try {
-      response = await fetch("diaporama.wasm");
+      return await WebAssembly.compileStreaming(response);
     } catch (error) {
-      throw new PageError(location.protocol == "file:"
-        ? "Cette page est ouverte depuis un fichier, et ce navigateur ne la laisse pas y lire son code " +
-          `(diaporama.wasm) ni ses images. ${SERVE}`
-        : `Le code du diaporama, diaporama.wasm, n'a pas pu être chargé : ${error.message}. ${SERVE}`);
-    }
-    if (!response.ok)
-      throw new PageError("Le code du diaporama, diaporama.wasm, n'a pas pu être chargé : le serveur a répondu " +
-        `${response.status} ${response.statusText}`.trim() + `. ${SERVE}`);
-    try {
+      let answer;
       try {
-        return await WebAssembly.compileStreaming(response);
-      } catch (error) {
+        answer = await response;
+      } catch (failure) {
+        throw new PageError(location.protocol == "file:"
+          ? "Cette page est ouverte depuis un fichier, et ce navigateur ne la laisse pas y lire son code " +
+            `(diaporama.wasm) ni ses images. ${SERVE}`
+          : `Le code du diaporama, diaporama.wasm, n'a pas pu être chargé : ${failure.message}. ${SERVE}`);
+      }
+      if (!answer.ok)
+        throw new PageError("Le code du diaporama, diaporama.wasm, n'a pas pu être chargé : le serveur a répondu " +
+          `${answer.status} ${answer.statusText}`.trim() + `. ${SERVE}`);
+      try {
         // Served as another type than application/wasm: compiled from its
         // bytes.
-        if (!(error instanceof TypeError)) throw error;
+        if (error instanceof TypeError)
+          return await WebAssembly.compile(await (await fetch("diaporama.wasm")).arrayBuffer());
+      } catch (failure) {
+        error = failure;
       }
-      return await WebAssembly.compile(await (await fetch("diaporama.wasm")).arrayBuffer());
-    } catch (error) {
       throw new PageError(`Le code du diaporama, diaporama.wasm, n'a pas pu être compilé : ` +
         `${error.message.replace(/\.$/, "")}. ` + (Page.refusesWebAssembly()
           ? "La politique de sécurité du serveur (Content-Security-Policy) refuse de compiler du " +
@@ -207,12 +209,31 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #000; touch-
   },
 
   // A response's bytes, counted as they come. The size that the server
-  // announces is the file's unless it is encoded (gzip: the encoded size).
+  // announces is the file's unless it is encoded (gzip: the encoded size);
+  // where it is, the bytes are read straight into an array of that size,
+  // else into one that grows.
   async read(response, coming) {
     const length = Number(response.headers.get("Content-Length"));
     const encoded = (response.headers.get("Content-Encoding") || "identity") != "identity";
     coming.total = !encoded && length > 0 ? length : null;
-    const reader = response.body.getReader();
+    let reader = null;
+    try {
+      if (coming.total) reader = response.body.getReader({ mode: "byob" });
+    } catch (error) {} // a browser whose response bodies are not byte streams
+    if (reader) {
+      let buffer = new ArrayBuffer(coming.total);
+      let size = 0;
+      while (size < buffer.byteLength) {
+        const part = await reader.read(new Uint8Array(buffer, size, buffer.byteLength - size));
+        buffer = part.value.buffer;
+        if (part.done) break;
+        size += part.value.byteLength;
+        Page.came(coming, size);
+      }
+      reader.releaseLock();
+      return new Uint8Array(buffer, 0, size);
+    }
+    reader = response.body.getReader();
     let bytes = new Uint8Array(coming.total || 65536);
     let size = 0;
     for (let part = await reader.read(); !part.done; part = await reader.read()) {
@@ -224,10 +245,14 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #000; touch-
       }
       bytes.set(chunk, size);
       size += chunk.length;
-      coming.received = size;
-      if (coming.told) Page.tell(coming);
+      Page.came(coming, size);
     }
     return size == bytes.length ? bytes : bytes.slice(0, size);
+  },
+
+  came(coming, size) {
+    coming.received = size;
+    if (coming.told) Page.tell(coming);
   },
 
   // How much of a picture has come, while it comes.
@@ -315,6 +340,10 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #000; touch-
   },
 };
 
+// The program's code compiles, and the first picture comes, while the page
+// is read; the program starts once it is read.
+Page.code = Page.compile();
+Page.folder = Page.serverFolder();
 (() => {
   try {
     const sheet = new CSSStyleSheet();
@@ -331,7 +360,8 @@ addEventListener("click", event => Page.message && Page.clicked(event));
 addEventListener("dragover", Page.dropping);
 addEventListener("drop", Page.dropped);
 
-// The document read: its elements, and the canvas's size from then on.
+// The document read: its elements, the canvas's size from then on, and the
+// program's first run, on the page's own folder.
 Page.parsed = new Promise(resolve => {
   if (document.readyState == "loading") document.addEventListener("DOMContentLoaded", resolve, { once: true });
   else resolve();
@@ -344,8 +374,6 @@ Page.parsed = new Promise(resolve => {
   // The sentence that the page holds until its script runs.
   Page.say(null);
   new ResizeObserver(Page.resized).observe(Page.canvas, { box: "device-pixel-content-box" });
+  Page.start(Page.folder);
+  Page.folder = null;
 });
-// The program's code compiles while the page and the first picture
-// download.
-Page.code = Page.compile();
-Page.start(Page.serverFolder());

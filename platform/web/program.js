@@ -1,7 +1,7 @@
 // One run of the show's program in the page, inside Emscripten's module
 // (Module): its folder's pictures in the program's current folder, the
-// program started once the first is in and the page is read, and what the
-// page passes on to it (page.js). A run that the page has left for another
+// program started once the first is in, and what the page passes on to it
+// (page.js), which starts a run once the page is read. A run that the page has left for another
 // (pictures dropped on it) is never woken again.
 Module.files = [];
 Module.wake = null;
@@ -12,7 +12,7 @@ Module.found = false;
 
 Module.preRun = () => {
   addRunDependency("pictures");
-  Promise.all([Module.folder.first(), Page.parsed]).then(([files]) => {
+  Module.folder.first().then(files => {
     if (Module != Page.show) return;
     Module.files.push(...files);
     removeRunDependency("pictures");
