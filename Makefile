@@ -48,6 +48,7 @@ BENCH_PACKAGES := $(sort $(RUN_PACKAGES) $(DEB_PACKAGES) $(WEB_PACKAGES) libbenc
 
 DEB_BUILD := build-deb
 WEB_BUILD := build-web
+WEB_TREE := build-web-tree
 FUZZ_BUILD := build-fuzz
 DOS_BUILD := build-dos
 FUZZ_SECONDS ?= 180
@@ -107,16 +108,18 @@ dos:
 	@$(MAKE) --no-print-directory build PRESET=dos
 	@ls -l $(DOS_BUILD)/DIAPO.COM
 
-# make web: the show as a web page in $(WEB_BUILD) (index.html and
-# diaporama.wasm); serve the folder with the two pictures beside them.
-# Debian's emscripten finds Debian's node modules and its Python only when
-# told.
+# make web: the show as a web page in $(WEB_BUILD), its three files alone
+# (index.html, diaporama.js, diaporama.wasm); serve the folder with the two
+# pictures beside them. The build tree is $(WEB_TREE); a $(WEB_BUILD) that
+# is a build tree of before goes first. Debian's emscripten finds Debian's
+# node modules and its Python only when told.
 web: export NODE_PATH := /usr/share/nodejs
 web: export EMSDK_PYTHON := /usr/bin/python3
 web:
 	@tools/install-packages $(WEB_PACKAGES)
-	emcmake cmake --preset web >/dev/null
-	cmake --build --preset web -j $(JOBS)
+	@if [ -f $(WEB_BUILD)/CMakeCache.txt ]; then rm -rf $(WEB_BUILD); fi
+	emcmake cmake --preset web -B $(WEB_TREE) -DWEB_PAGE_DIR=$(abspath $(WEB_BUILD)) >/dev/null
+	cmake --build $(WEB_TREE) -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize build-bench $(FUZZ_BUILD) $(DEB_BUILD) $(DOS_BUILD) $(WEB_BUILD)
+	rm -rf build build-sanitize build-bench $(FUZZ_BUILD) $(DEB_BUILD) $(DOS_BUILD) $(WEB_BUILD) $(WEB_TREE)

@@ -49,7 +49,7 @@ from xvfb import Xvfb
 import picture_check
 from wayland_start_up import OUTPUT_SIZES, SCALES, wayland_start_up
 from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing
-from web_start_up import VIEWPORT, web_start_up
+from web_start_up import MEMORY_RUNS, VIEWPORT, web_start_up
 from console_start_up import console_rows, console_start_up
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080), (3840, 2160), (7680, 4320))
@@ -338,6 +338,9 @@ def web_rows(table, web):
     idle = web["idle_cpu_ms"]
     table.plain(f"Web page: renderer CPU during a {IDLE_SECONDS} s key wait", f"{idle['diaporama']:.2f} ms",
                 f"floor page {idle['floor']:.2f} ms", "< 10 ms", "yes" if idle["diaporama"] < 10 else "no")
+    memory = web["text_screen_kb"]
+    table.ratio("Web page: renderer memory at the text screen, first picture of 50 MB", memory["large"],
+                memory["samples"], "after the samples", mib, 1.2)
 
 
 def report(decoded, started, wayland, terminal, web, console, runs):
@@ -354,7 +357,8 @@ def report(decoded, started, wayland, terminal, web, console, runs):
         f"{TERMINAL_CELL[0]}x{TERMINAL_CELL[1]}-pixel cells, TERM "
         f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, {runs} interleaved runs. Web page: headless "
         f"Chromium {VIEWPORT[0]}x{VIEWPORT[1]}, a fresh browser each run, {runs} interleaved runs against a page "
-        f"that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits. Each ratio is the median of the "
+        f"that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits; the text screen's memory: "
+        f"{MEMORY_RUNS} runs of each. Each ratio is the median of the "
         f"run-by-run ratios (the show's figure over the peer's), with their range; the two columns of figures "
         f"are the medians.",
         "",

@@ -105,4 +105,12 @@ Press Keys::press(const KeyEvent &event)
     return Press::keystrokes;
 }
 
+Press Keys::tap()
+{
+    if (!waiting_ || !target().empty())
+        return Press::ignored;
+    target().push(pc::pc_keystroke(pc::PcKey::enter));
+    return Press::keystrokes;
+}
+
 } // namespace web

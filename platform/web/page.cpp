@@ -24,9 +24,10 @@ namespace {
 
 // The scripts are JavaScript, which clang-format would take for C++.
 // clang-format off
-// The page's script (page.js) keeps its elements in `Page`. The canvas is
-// only made invisible, never taken out of the page, so that its size is
-// known at all times.
+// The page's script keeps its elements in `Page` (page.js), and what is this
+// run's of the program in its `Module` (program.js). The canvas is only made
+// invisible, never taken out of the page, so that its size is known at all
+// times.
 EM_JS(void, js_show_screen, (int graphics), {
     Page.canvas.style.visibility = graphics ? "" : "hidden";
     Page.text.hidden = !!graphics;
@@ -60,9 +61,7 @@ EM_JS(void, js_put_rows, (const uint8_t *rgba, int width, int rows, int x, int y
 
 EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToString(text); });
 
-EM_ASYNC_JS(void, js_wait_for_key, (), { await new Promise(resolve => { Page.wake = resolve; }); });
-
-EM_ASYNC_JS(void, js_wait_for_files, (), { await Page.fetchRest(); });
+EM_JS(void, js_show_ended, (), { Module.ended(); });
 // clang-format on
 
 // The two names of the key event being pressed, as the page's script
@@ -107,9 +106,7 @@ void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y)
     js_put_rows(rgba.data(), width, rows, x, y);
 }
 
-void wait_for_key() { js_wait_for_key(); }
-
-void wait_for_files() { js_wait_for_files(); }
+void show_ended() { js_show_ended(); }
 
 void write_text(std::span<const uint8_t> bytes)
 {
@@ -140,6 +137,9 @@ EMSCRIPTEN_KEEPALIVE int diaporama_key(int held)
                               .meta = (held & 8) != 0};
     return static_cast<int>(page().keys.press(event));
 }
+
+// A tap or a click on the page. What it did: 0 nothing, 1 a keystroke.
+EMSCRIPTEN_KEEPALIVE int diaporama_tap() { return static_cast<int>(page().keys.tap()); }
 
 // The page is now `width` × `height` display pixels.
 EMSCRIPTEN_KEEPALIVE void diaporama_resize(int width, int height)
