@@ -1,10 +1,10 @@
-#include "platform/web/text_cells.h"
+#include "platform/pc/text_cells.h"
 
 #include <algorithm>
 
 #include "platform/pc/code_page_437.h"
 
-namespace web {
+namespace pc {
 
 namespace {
 
@@ -66,11 +66,11 @@ std::string TextCells::text() const
         while (last != first && *(last - 1) == blank)
             --last;
         for (auto cell = first; cell != last; ++cell)
-            pc::append_utf8(text, pc::cp437_glyph(*cell));
+            append_utf8(text, cp437_glyph(*cell));
         if (row < rows - 1)
             text.push_back('\n');
     }
     return text;
 }
 
-} // namespace web
+} // namespace pc

@@ -1,0 +1,128 @@
+#include "platform/win32/careful_output.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <mutex>
+#include <thread>
+#include <windows.h>
+
+namespace win32 {
+
+namespace {
+
+bool usable(HANDLE handle)
+{
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// A console takes the text screen's clearing as a terminal does.
+void console_in_terminal_mode(HANDLE handle)
+{
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode) != 0)
+        SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+void in_binary(FILE *stream, DWORD which)
+{
+    if (_fileno(stream) >= 0)
+        _setmode(_fileno(stream), _O_BINARY);
+    console_in_terminal_mode(GetStdHandle(which));
+}
+
+// The text written where there was nowhere to write: read from a pipe as it
+// comes, so that no write ever waits for room.
+class KeptText {
+public:
+    bool start()
+    {
+        HANDLE read_end = nullptr;
+        HANDLE write_end = nullptr;
+        if (CreatePipe(&read_end, &write_end, nullptr, 0) == 0)
+            return false;
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write_end), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(read_end);
+            CloseHandle(write_end);
+            return false;
+        }
+        for (FILE *stream : {stdout, stderr}) {
+            // A C library that gave the stream no descriptor at all gets one.
+            if (_fileno(stream) < 0)
+                std::freopen("NUL", "wb", stream);
+            if (_fileno(stream) >= 0)
+                _dup2(fd, _fileno(stream));
+            std::setvbuf(stream, nullptr, _IONBF, 0);
+        }
+        _close(fd);
+        reader_ = std::thread([this, read_end] { read(read_end); });
+        return true;
+    }
+
+    std::optional<pc::TextCells> finish()
+    {
+        if (!reader_.joinable())
+            return std::nullopt;
+        // The pipe's last writers go: its reader comes to its end.
+        for (FILE *stream : {stdout, stderr}) {
+            std::fflush(stream);
+            if (const int nowhere = _open("NUL", _O_WRONLY | _O_BINARY); nowhere >= 0) {
+                _dup2(nowhere, _fileno(stream));
+                _close(nowhere);
+            }
+        }
+        reader_.join();
+        const std::lock_guard lock(mutex_);
+        if (!written_)
+            return std::nullopt;
+        return cells_;
+    }
+
+private:
+    void read(HANDLE pipe)
+    {
+        char chunk[512];
+        DWORD count = 0;
+        while (ReadFile(pipe, chunk, sizeof chunk, &count, nullptr) != 0 && count > 0) {
+            const std::lock_guard lock(mutex_);
+            written_ = true;
+            for (DWORD i = 0; i < count; ++i)
+                cells_.write(static_cast<uint8_t>(chunk[i]));
+        }
+        CloseHandle(pipe);
+    }
+
+    std::thread reader_;
+    std::mutex mutex_;
+    pc::TextCells cells_;
+    bool written_ = false;
+};
+
+KeptText kept;
+
+} // namespace
+
+void write_text_carefully()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (!usable(GetStdHandle(STD_OUTPUT_HANDLE)) && !usable(GetStdHandle(STD_ERROR_HANDLE))) {
+        if (AttachConsole(ATTACH_PARENT_PROCESS) == 0) {
+            kept.start();
+            return;
+        }
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+    in_binary(stdout, STD_OUTPUT_HANDLE);
+    in_binary(stderr, STD_ERROR_HANDLE);
+}
+
+std::optional<pc::TextCells> kept_text_screen() { return kept.finish(); }
+
+} // namespace win32
