@@ -47,15 +47,18 @@ public:
             CloseHandle(write_end);
             return false;
         }
-        for (FILE *stream : {stdout, stderr}) {
-            // A C library that gave the stream no descriptor at all gets one.
-            if (_fileno(stream) < 0)
-                std::freopen("NUL", "wb", stream);
-            if (_fileno(stream) >= 0)
-                _dup2(fd, _fileno(stream));
-            std::setvbuf(stream, nullptr, _IONBF, 0);
-        }
+        const bool taken = _dup2(fd, 1) == 0 && _dup2(fd, 2) == 0;
         _close(fd);
+        if (!taken) {
+            CloseHandle(read_end);
+            return false;
+        }
+        // Started without standard handles, the streams of Wine's C library
+        // (and of UCRT) have no descriptor at all, which freopen refuses:
+        // they are given theirs directly. Windows' own msvcrt has them
+        // already.
+        stdout->_file = 1;
+        stderr->_file = 2;
         reader_ = std::thread([this, read_end] { read(read_end); });
         return true;
     }
@@ -65,12 +68,12 @@ public:
         if (!reader_.joinable())
             return std::nullopt;
         // The pipe's last writers go: its reader comes to its end.
-        for (FILE *stream : {stdout, stderr}) {
-            std::fflush(stream);
-            if (const int nowhere = _open("NUL", _O_WRONLY | _O_BINARY); nowhere >= 0) {
-                _dup2(nowhere, _fileno(stream));
-                _close(nowhere);
-            }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (const int nowhere = _open("NUL", _O_WRONLY | _O_BINARY); nowhere >= 0) {
+            _dup2(nowhere, 1);
+            _dup2(nowhere, 2);
+            _close(nowhere);
         }
         reader_.join();
         const std::lock_guard lock(mutex_);

@@ -18,10 +18,16 @@ MONITORINFO monitor_of(HMONITOR monitor)
     return info;
 }
 
+// The window's style changed, as visible as it was.
+void restyle(HWND window, DWORD style)
+{
+    SetWindowLongPtrW(window, GWL_STYLE, style | (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE));
+}
+
 void place_full_screen(HWND window)
 {
     const RECT area = monitor_of(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)).rcMonitor;
-    SetWindowLongPtrW(window, GWL_STYLE, full_screen_style | WS_VISIBLE);
+    restyle(window, full_screen_style);
     SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
                  SWP_FRAMECHANGED | SWP_SHOWWINDOW);
 }
@@ -72,7 +78,7 @@ void Window::place_windowed(HWND window, int width, int height)
     const RECT work = monitor_of(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)).rcWork;
     const int frame_width = frame.right - frame.left;
     const int frame_height = frame.bottom - frame.top;
-    SetWindowLongPtrW(window, GWL_STYLE, windowed_style | WS_VISIBLE);
+    restyle(window, windowed_style);
     SetWindowPos(window, HWND_TOP, work.left + (work.right - work.left - frame_width) / 2,
                  work.top + (work.bottom - work.top - frame_height) / 2, frame_width, frame_height,
                  SWP_FRAMECHANGED | SWP_SHOWWINDOW);
