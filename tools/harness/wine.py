@@ -11,6 +11,9 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
+
+from Xlib import X
 
 from harness import show_process, x11
 from harness.timing import PATIENCE, scaled
@@ -109,6 +112,29 @@ class Show(x11.Show):
             return super().start(command, folder, environment, stdin, stdout, preexec_fn)
         with open(self.output_file, "wb") as output:
             return super().start(command, folder, environment, stdin, output, preexec_fn)
+
+
+    def wait_for(self, expectation, timeout=PATIENCE):
+        """Until the display looks like `expectation` and the show's window
+        has the keyboard: a screen that is black all over looks like one of
+        them before the window is even there."""
+        super().wait_for(expectation, timeout)
+        window = self.window(timeout)
+        display, root = self.server.display, self.server.root
+        deadline = time.monotonic() + timeout
+        while True:
+            focus = display.get_input_focus().focus
+            # With no window manager, the keys may go to the window under
+            # the pointer.
+            if focus == X.PointerRoot:
+                focus = root.query_pointer().child
+            while not isinstance(focus, int) and focus.id != root.id:
+                if focus.id == window.id:
+                    return
+                focus = focus.query_tree().parent
+            if time.monotonic() > deadline:
+                raise AssertionError("the show's window never has the keyboard")
+            time.sleep(0.01)
 
 
 class WineTestCase(x11.ServerTestCase):
