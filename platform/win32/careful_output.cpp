@@ -53,6 +53,14 @@ public:
             CloseHandle(read_end);
             return false;
         }
+        // The C library made the pipe the process's standard handles too,
+        // which a process started meanwhile (a helper that Wine starts, say)
+        // would be given copies of, and hold the pipe open after the show:
+        // they stay none.
+        SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+        SetStdHandle(STD_ERROR_HANDLE, nullptr);
+        for (const int descriptor : {1, 2})
+            SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), HANDLE_FLAG_INHERIT, 0);
         // Started without standard handles, the streams of Wine's C library
         // (and of UCRT) have no descriptor at all, which freopen refuses:
         // they are given theirs directly. Windows' own msvcrt has them

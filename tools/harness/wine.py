@@ -95,7 +95,8 @@ class Prefix:
 class Show(x11.Show):
     """diaporama.exe under Wine in `folder`, on `server`. With `handles`
     False it is started as Explorer starts it, without standard handles nor
-    a console (through Wine's start, which waits for it), and its text
+    a console (through Wine's start, which waits for it, in `folder`
+    rather than the program's own), and its text
     screen is a window of its own. With `output_file`, its standard output
     is that file."""
 
@@ -107,7 +108,7 @@ class Show(x11.Show):
     def start(self, argv, folder, environment, stdin, stdout, preexec_fn):
         program = os.path.abspath(argv[0])
         command = ["wine", program, *argv[1:]] if self.handles else \
-            ["wine", "start", "/wait", "/unix", program, *argv[1:]]
+            ["wine", "start", "/wait", "/d", ".", "/unix", program, *argv[1:]]
         if self.output_file is None:
             return super().start(command, folder, environment, stdin, stdout, preexec_fn)
         with open(self.output_file, "wb") as output:
