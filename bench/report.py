@@ -14,9 +14,12 @@ objects it maps. On Wayland: the show against a floor of its own
 the terminal: the show against the chafa command drawing the same pictures
 at the same size, in each way of drawing (bench/terminal_drawing.py). In a
 web page: the page that make web builds against a floor page in headless
-Chromium (bench/web_start_up.py).
+Chromium (bench/web_start_up.py). On Windows: diaporama.exe under Wine
+against a floor Win32 program of its own (bench/windows_start_up.py), and
+its size.
 
     report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--package DEB] [--web PAGE_FOLDER]
+              [--windows WINDOWS_BUILD_FOLDER]
 
 The table goes to standard output and to BUILD_FOLDER/bench-table.md.
 Figures are reported, never asserted: a shared machine is noisy.
@@ -37,6 +40,7 @@ from xvfb import Xvfb
 from wayland_start_up import OUTPUT_SIZE, wayland_start_up
 from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing
 from web_start_up import VIEWPORT, web_start_up
+from windows_start_up import windows_start_up
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080))
 IDLE_SECONDS = 5
@@ -177,7 +181,7 @@ def versions():
     return ", ".join(found)
 
 
-def table(decoded, started, wayland, terminal, web, runs):
+def table(decoded, started, wayland, terminal, web, windows, runs):
     def ms(value):
         return f"{value * 1000:.0f} µs" if value < 1 else f"{value:.1f} ms"
 
@@ -285,6 +289,20 @@ def table(decoded, started, wayland, terminal, web, runs):
                  f"floor page {floor['idle_cpu_ms']:.2f} ms", "-", "< 10 ms",
                  "yes" if show["idle_cpu_ms"] < 10 else "no"))
 
+    if windows is not None:
+        figures, size = windows
+        rows.append(("diaporama.exe, one file", f"{size / 1024:.0f} KiB", "-", "-", "≤ 1536 KiB",
+                     "yes" if size <= 1536 * 1024 else "no"))
+        for (width, height), measured in figures.items():
+            ratio, lowest, highest = measured["ratio"]
+            rows.append((f"Windows under Wine: first picture ({width} × {height})", ms(measured["diaporama"]),
+                         f"StretchDIBits floor {ms(measured['floor'])}",
+                         f"{ratio:.2f} ({lowest:.2f} to {highest:.2f})", "≤ 1.2", "yes" if ratio <= 1.2 else "no"))
+            if measured["idle_cpu_ms"] is not None:
+                rows.append((f"Windows under Wine: CPU during a {IDLE_SECONDS} s key wait ({width} × {height})",
+                             f"{measured['idle_cpu_ms']:.2f} ms", "-", "-", "< 10 ms",
+                             "yes" if measured["idle_cpu_ms"] < 10 else "no"))
+
     header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
     lines = [
         f"Machine: {machine()}. {versions()}.",
@@ -296,7 +314,9 @@ def table(decoded, started, wayland, terminal, web, runs):
         f"pseudo-terminal of {TERMINAL_CELL[0]}x{TERMINAL_CELL[1]}-pixel cells, TERM "
         f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, medians of {runs} interleaved runs. Web page: headless "
         f"Chromium {VIEWPORT[0]}x{VIEWPORT[1]}, a fresh browser each run, medians of {runs} interleaved "
-        f"runs against a page that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits.",
+        f"runs against a page that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits. "
+        f"Windows: Wine on Xvfb, no window manager, {runs} runs taking turns with the floor; the ratio is "
+        f"the median of the runs' ratios, with their range.",
         "",
         "| " + " | ".join(header) + " |",
         "|" + "|".join("---" for _ in header) + "|",
@@ -313,6 +333,7 @@ def main():
     parser.add_argument("--package", help="the Debian package (make deb) to time as well")
     parser.add_argument("--web", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"),
                         help="the folder that make web builds the page in")
+    parser.add_argument("--windows", help="the folder that make bench builds diaporama.exe and its floor in")
     arguments = parser.parse_args()
 
     progress("decoding: 7 benchmarks, 12 repetitions each")
@@ -321,7 +342,11 @@ def main():
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
     terminal = terminal_drawing(arguments.build, arguments.samples, arguments.runs, progress)
     web = web_start_up(arguments.web, arguments.samples, arguments.runs, progress)
-    text = table(decoded, started, wayland, terminal, web, arguments.runs)
+    windows = None
+    if arguments.windows:
+        windows = (windows_start_up(arguments.build, arguments.windows, arguments.samples, arguments.runs, progress),
+                   os.path.getsize(os.path.join(arguments.windows, "diaporama.exe")))
+    text = table(decoded, started, wayland, terminal, web, windows, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
         out.write(text + "\n")
     print(text)

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import oracle, show_process, timing, wine
+from harness import show_process, timing, wine
 from harness.oracle import BMP, PCX, PCX_MISSING, SIGNATURE
 
 GREY = (0xAA, 0xAA, 0xAA)

@@ -63,17 +63,18 @@ def make_prefix(path):
 
 
 class Prefix:
-    """A prefix of the test's own beside the build's, with its home folder;
-    its wineserver kept running while it lives (each Wine program then
-    starts at once), and ended with everything it runs when it goes."""
+    """A prefix of the test's own beside `template`, the build's, with its
+    home folder; its wineserver kept running while it lives (each Wine
+    program then starts at once), and ended with everything it runs when it
+    goes."""
 
-    def __init__(self, display):
-        if not os.path.isfile(os.path.join(TEMPLATE, "system.reg")):
-            raise RuntimeError(f"WINE_PREFIX={TEMPLATE!r} is not a Wine prefix")
-        self.folder = tempfile.mkdtemp(prefix="test-", dir=os.path.dirname(os.path.abspath(TEMPLATE)))
+    def __init__(self, display, template=TEMPLATE):
+        if not os.path.isfile(os.path.join(template, "system.reg")):
+            raise RuntimeError(f"WINE_PREFIX={template!r} is not a Wine prefix")
+        self.folder = tempfile.mkdtemp(prefix="test-", dir=os.path.dirname(os.path.abspath(template)))
         self.path, home = os.path.join(self.folder, "prefix"), os.path.join(self.folder, "home")
         os.mkdir(home)
-        subprocess.run(["cp", "-al", TEMPLATE, self.path], check=True)
+        subprocess.run(["cp", "-al", template, self.path], check=True)
         self.environment = environment(self.path, home, display)
         subprocess.run(["wineserver", "-p"], env=self.environment, check=True)
         # The prefix's services and desktop started once, before any show.
