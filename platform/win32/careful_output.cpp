@@ -24,11 +24,28 @@ void console_in_terminal_mode(HANDLE handle)
         SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
-void in_binary(FILE *stream, DWORD which)
+void in_binary(FILE *stream)
 {
-    if (_fileno(stream) >= 0)
-        _setmode(_fileno(stream), _O_BINARY);
-    console_in_terminal_mode(GetStdHandle(which));
+    const int fd = _fileno(stream);
+    if (fd < 0)
+        return;
+    _setmode(fd, _O_BINARY);
+    console_in_terminal_mode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+// Standard output and error written to `fd` from here on, as descriptors 1
+// and 2. Started without standard handles, the streams of Wine's C library
+// (and of UCRT) have no descriptor at all, which freopen refuses: they are
+// given theirs directly; Windows' own msvcrt has them already.
+bool write_streams_to(int fd)
+{
+    const bool taken = _dup2(fd, 1) == 0 && _dup2(fd, 2) == 0;
+    _close(fd);
+    if (taken) {
+        stdout->_file = 1;
+        stderr->_file = 2;
+    }
+    return taken;
 }
 
 // The text written where there was nowhere to write: read from a pipe as it
@@ -47,9 +64,7 @@ public:
             CloseHandle(write_end);
             return false;
         }
-        const bool taken = _dup2(fd, 1) == 0 && _dup2(fd, 2) == 0;
-        _close(fd);
-        if (!taken) {
+        if (!write_streams_to(fd)) {
             CloseHandle(read_end);
             return false;
         }
@@ -61,12 +76,6 @@ public:
         SetStdHandle(STD_ERROR_HANDLE, nullptr);
         for (const int descriptor : {1, 2})
             SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), HANDLE_FLAG_INHERIT, 0);
-        // Started without standard handles, the streams of Wine's C library
-        // (and of UCRT) have no descriptor at all, which freopen refuses:
-        // they are given theirs directly. Windows' own msvcrt has them
-        // already.
-        stdout->_file = 1;
-        stderr->_file = 2;
         reader_ = std::thread([this, read_end] { read(read_end); });
         return true;
     }
@@ -123,15 +132,16 @@ void write_text_carefully()
     std::fflush(stdout);
     std::fflush(stderr);
     if (!usable(GetStdHandle(STD_OUTPUT_HANDLE)) && !usable(GetStdHandle(STD_ERROR_HANDLE))) {
-        if (AttachConsole(ATTACH_PARENT_PROCESS) == 0) {
+        // Access denied: attached to a console already.
+        if (AttachConsole(ATTACH_PARENT_PROCESS) == 0 && GetLastError() != ERROR_ACCESS_DENIED) {
             kept.start();
             return;
         }
-        std::freopen("CONOUT$", "w", stdout);
-        std::freopen("CONOUT$", "w", stderr);
+        if (const int console = _open("CONOUT$", _O_WRONLY | _O_BINARY); console >= 0)
+            write_streams_to(console);
     }
-    in_binary(stdout, STD_OUTPUT_HANDLE);
-    in_binary(stderr, STD_ERROR_HANDLE);
+    in_binary(stdout);
+    in_binary(stderr);
 }
 
 std::optional<pc::TextCells> kept_text_screen() { return kept.finish(); }
