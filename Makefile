@@ -5,9 +5,11 @@
 JOBS := $(shell nproc)
 
 # The Debian packages that each target needs, in one place.
+# The console room's library, libdrm (the kernel's mode setting).
+DRM_PACKAGES := libdrm-dev
 RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libglib2.0-dev libxkbcommon-dev libxkbcommon-x11-dev \
 	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data \
-	libwayland-dev libwayland-bin wayland-protocols
+	libwayland-dev libwayland-bin wayland-protocols $(DRM_PACKAGES)
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 # The Debian package, and the tools that check it (lintian, hardening-check,
@@ -33,18 +35,22 @@ X11_TEST_PACKAGES := xvfb xauth python3-xlib x11-xserver-utils x11-utils xdotool
 WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage
 # The terminal room in multiplexers and terminal emulators.
 TERMINAL_TEST_PACKAGES := tmux screen util-linux kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
+# The console room in virtual machines: QEMU, the initramfs's busybox and
+# cpio, depmod for the kernel's modules (the kernel itself is downloaded
+# into the build folder, never installed), the screens compared.
+VM_TEST_PACKAGES := qemu-system-x86 busybox-static cpio kmod python3-numpy python3-pil
 # The unit tests, the decoders compared, the linters.
 CHECK_PACKAGES := googletest libgtest-dev python3 python3-pil imagemagick xkb-data binutils \
 	clang-tidy clang-format pyflakes3 shellcheck
 TEST_PACKAGES := $(sort $(RUN_PACKAGES) $(CHECK_PACKAGES) $(FUZZ_PACKAGES) $(DEB_TEST_PACKAGES) $(DOS_TEST_PACKAGES) \
-	$(WEB_TEST_PACKAGES) $(X11_TEST_PACKAGES) $(WAYLAND_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) \
+	$(WEB_TEST_PACKAGES) $(X11_TEST_PACKAGES) $(WAYLAND_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(VM_TEST_PACKAGES) \
 	$(WINDOWS_TEST_PACKAGES))
 # The show's peers and floors: SDL_image, feh, imv, swayimg, the chafa
-# command, Chromium.
+# command, Chromium; the X11 screen read back through DAMAGE and MIT-SHM.
 BENCH_PACKAGES := $(sort $(RUN_PACKAGES) $(DEB_PACKAGES) $(WEB_PACKAGES) $(WINDOWS_TEST_PACKAGES) \
 	libbenchmark-dev libsdl2-dev libsdl2-image-dev \
-	libx11-dev feh xvfb xauth sway grim python3 python3-pil chafa imv swayimg chromium-headless-shell \
-	python3-websockets)
+	libx11-dev libxext-dev libxdamage-dev feh xvfb xauth sway python3 python3-pil chafa imv swayimg \
+	chromium-headless-shell python3-websockets procps)
 
 DEB_BUILD := build-deb
 WEB_BUILD := build-web
@@ -81,7 +87,8 @@ build:
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Release, in a build folder of its own; the figures are printed, not
-# checked.
+# checked, and written into docs/performance.md. A loader slower than 1.2
+# times its stream floor fails it, once everything is written.
 bench:
 	@tools/install-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory build PRESET=bench
@@ -89,6 +96,7 @@ bench:
 	@$(MAKE) --no-print-directory web
 	@$(MAKE) --no-print-directory build PRESET=windows-bench
 	/usr/bin/python3 bench/report.py build-bench samples --web $(WEB_BUILD) --windows build-bench-windows \
+		--page docs/performance.md \
 		--package $(DEB_BUILD)/diaporama_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
 
 # make deb: the Debian package, built by Debian's tools in $(DEB_BUILD).

@@ -5,9 +5,11 @@ the same 4:3 area at the display's pixels), in headless Chromium at
 
 Each run is a fresh browser, so that each page has a renderer process of
 its own. The first picture: a script that the protocol adds to every page
-before its own notes when the page last drew into a canvas (putImageData,
-drawImage), in milliseconds from the navigation's start; the figure is the
-last such moment once the page has drawn nothing for half a second. Peak
+before its own notes, after each drawing into a canvas (putImageData,
+drawImage), the end of the frame that paints it (an animation frame, then
+a message taken after its painting), in milliseconds from the navigation's
+start; the figure is the last such moment once the page has drawn nothing
+for half a second. Peak
 memory: the renderer's VmHWM, from /proc, with the picture up. Then the CPU
 that the renderer uses over five seconds of nothing (the sum of its
 threads' CPU clocks, from /proc), the show waiting at its first key. The
@@ -16,7 +18,6 @@ page's own files are counted as gzip -9 makes them.
 import gzip
 import os
 import shutil
-import statistics
 import sys
 import tempfile
 import time
@@ -35,15 +36,24 @@ GIVE_UP = 15.0
 IDLE_SECONDS = 5
 IDLE_RUNS = 3
 
+# After each draw, the frame that presents it: the next animation frame's
+# callbacks run before that frame is painted, and a message posted from
+# them is taken once the painting is done.
 NOTE_DRAWING = """
 (() => {
-  window.lastDrawn = null;
+  window.lastPresented = null;
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => { window.lastPresented = performance.now(); };
+  let waiting = false;
   const proto = CanvasRenderingContext2D.prototype;
   for (const name of ["putImageData", "drawImage"]) {
     const original = proto[name];
     proto[name] = function (...rest) {
       const result = original.apply(this, rest);
-      window.lastDrawn = performance.now();
+      if (!waiting) {
+        waiting = true;
+        requestAnimationFrame(() => { waiting = false; channel.port2.postMessage(0); });
+      }
       return result;
     };
   }
@@ -70,7 +80,7 @@ def _measure(url, idle=0):
         deadline = time.monotonic() + GIVE_UP
         last, since = None, time.monotonic()
         while True:
-            drawn = browser.evaluate("window.lastDrawn")
+            drawn = browser.evaluate("window.lastPresented")
             now = time.monotonic()
             if drawn != last:
                 last, since = drawn, now
@@ -98,7 +108,9 @@ def page_sizes(page):
 
 
 def web_start_up(page, samples, runs, progress):
-    """{"diaporama": figures, "floor": figures, "sizes": page_sizes}"""
+    """{"runs": {"diaporama": runs, "floor": runs}, each run's figures in
+    turn, "idle_cpu_ms": {name: the most of the waits}, "sizes":
+    page_sizes}"""
     folder = tempfile.mkdtemp(prefix="diaporama-bench-web-")
     httpd = page_server.serve(folder)
     try:
@@ -129,14 +141,8 @@ def web_start_up(page, samples, runs, progress):
         httpd.server_close()
         shutil.rmtree(folder, ignore_errors=True)
 
-    def median(name, key):
-        return statistics.median(run[key] for run in results[name])
-
-    figures = {name: {"first_picture_ms": median(name, "first_picture_ms"),
-                      "peak_rss_kb": median(name, "peak_rss_kb"),
-                      "idle_cpu_ms": max(idle[name])} for name in pages}
-    figures["sizes"] = page_sizes(page)
-    return figures
+    return {"runs": results, "idle_cpu_ms": {name: max(idle[name]) for name in pages},
+            "sizes": page_sizes(page)}
 
 
 if __name__ == "__main__":

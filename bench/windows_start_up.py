@@ -2,9 +2,9 @@
 (bench/windows_floor.exe: one StretchDIBits of the picture, no decoding),
 side by side on an Xvfb of their own at each display size, no window
 manager: how long after the start the first picture is on the screen, each
-timed by bench/first_picture (the root window's middle row read back until
-it settles), in runs that take turns; the ratio of each pair of runs, its
-median and its range. Then the CPU the show's process uses in a key wait
+timed by bench/first_picture (the root window read back until it
+settles), in runs that take turns, each settled screen checked against the
+picture first. Then the CPU the show's process uses in a key wait
 (five seconds of nothing, the most of three). Both run in one Wine prefix
 whose wineserver is kept running, so that neither pays Wine's own start;
 the CPU of Wine's server and desktop process is not the program's and is
@@ -12,7 +12,6 @@ not counted.
 """
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -22,6 +21,7 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from harness import wine
 from xvfb import Xvfb
+import picture_check
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080))
 IDLE_SECONDS = 5
@@ -53,9 +53,10 @@ def measure(tool, command, folder, environment, idle=0):
     return {key: float(value) for key, value in (item.split("=") for item in run.stdout.split())}
 
 
-def windows_start_up(build, windows_build, samples, runs, progress):
-    """{display size: {"diaporama", "floor": median ms, "ratio": (median,
-    lowest, highest), "idle_cpu_ms": the most of IDLE_RUNS waits}}."""
+def windows_start_up(build, windows_build, samples, runs, progress, sizes=DISPLAY_SIZES):
+    """{display size: {"runs": {"diaporama", "floor": [figures, run by
+    run]}, "idle_cpu_ms": the most of IDLE_RUNS waits, at the first size
+    only}}."""
     tool = os.path.abspath(os.path.join(build, "bench", "first_picture"))
     show = os.path.abspath(os.path.join(windows_build, "diaporama.exe"))
     floor = os.path.abspath(os.path.join(windows_build, "windows_floor.exe"))
@@ -69,13 +70,20 @@ def windows_start_up(build, windows_build, samples, runs, progress):
             shutil.copyfile(os.path.join(samples, name), os.path.join(folder, name))
         packed_dib(os.path.join(folder, "babylon5.pcx"), os.path.join(folder, "babylon5.dib"))
         programs = {"diaporama": ["wine", show], "floor": ["wine", floor, "babylon5.dib"]}
-        for size in DISPLAY_SIZES:
+        # The floor takes the file's 8-bit colours, the show's DAC 6 bits of each.
+        tolerance = {"diaporama": 0, "floor": picture_check.FLOOR_TOLERANCE}
+        for size in sizes:
             server = Xvfb(*size)
             prefix = None
             try:
                 prefix = wine.Prefix(server.name, template)
-                for command in programs.values():  # files into the caches
-                    measure(tool, command, folder, prefix.environment)
+                # Files into the caches, and each settled screen checked.
+                for name, command in programs.items():
+                    screen = os.path.join(folder, "screen.ppm")
+                    measure(tool, ["--screen", screen] + command, folder, prefix.environment)
+                    picture_check.check(screen, os.path.join(samples, "babylon5.pcx"),
+                                        f"{name} under Wine at {size[0]}x{size[1]}", tolerance=tolerance[name])
+                    os.unlink(screen)
                 results = {name: [] for name in programs}
                 for turn in range(runs):
                     progress(f"Windows under Wine at {size[0]}x{size[1]}: run {turn + 1} of {runs}")
@@ -83,7 +91,7 @@ def windows_start_up(build, windows_build, samples, runs, progress):
                     for name in order:
                         results[name].append(measure(tool, programs[name], folder, prefix.environment))
                 idle = []
-                if size == DISPLAY_SIZES[0]:
+                if size == sizes[0]:
                     for turn in range(IDLE_RUNS):
                         progress(f"Windows under Wine: {IDLE_SECONDS} s key wait {turn + 1} of {IDLE_RUNS}")
                         idle.append(measure(tool, programs["diaporama"], folder, prefix.environment,
@@ -92,12 +100,7 @@ def windows_start_up(build, windows_build, samples, runs, progress):
                 if prefix is not None:
                     prefix.close()
                 server.close()
-            times = {name: [run["first_picture_ms"] for run in results[name]] for name in programs}
-            ratios = [ours / theirs for ours, theirs in zip(times["diaporama"], times["floor"])]
-            figures[size] = {"diaporama": statistics.median(times["diaporama"]),
-                             "floor": statistics.median(times["floor"]),
-                             "ratio": (statistics.median(ratios), min(ratios), max(ratios)),
-                             "idle_cpu_ms": max(idle) if idle else None}
+            figures[size] = {"runs": results, "idle_cpu_ms": max(idle) if idle else None}
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return figures

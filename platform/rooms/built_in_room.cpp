@@ -14,7 +14,7 @@ extern "C" pc::Presenter *diaporama_open_room(char *error, std::size_t size);
 std::unique_ptr<pc::Presenter> pc::open_presenter()
 {
     win32::hold_ending_events();
-    win32::write_text_carefully();
+    win32::guard_standard_output();
     std::array<char, 512> reason{};
     std::unique_ptr<pc::Presenter> presenter(diaporama_open_room(reason.data(), reason.size()));
     if (!presenter) {

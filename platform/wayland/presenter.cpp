@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/ending_signals.h"
 #include "platform/pc/show_end.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/wayland/display_wait.h"
 #include "platform/wayland/seat.h"
 
@@ -47,8 +47,11 @@ Presenter::~Presenter()
     // The window gone from the compositor before the show goes on in text
     // mode, as on X11: only a round trip tells; on a lost connection it
     // returns at once. A compositor that does not answer (frozen), or
-    // another ending signal, does not hold the show back longer.
-    round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_time);
+    // another ending signal, does not hold the show back longer; asked to
+    // end by a signal, the show waits for no compositor at all, and the
+    // window goes with the connection.
+    if (!posix::end_requested())
+        round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_patience);
 }
 
 std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
@@ -120,7 +123,7 @@ void Presenter::connection_lost()
 {
     const int error = wl_display_get_error(connection_->display());
     pc::fail_show(with_library_message(std::string("connexion au compositeur Wayland perdue (") +
-                                   std::strerror(error != 0 ? error : EPIPE) + ")"));
+                                       std::strerror(error != 0 ? error : EPIPE) + ")"));
 }
 
 } // namespace wayland

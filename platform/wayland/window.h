@@ -82,11 +82,11 @@ private:
     bool pending_placed_ = false;
     bool configured_full_screen_ = false; // the last configure applied said so
 
-    int32_t width_ = 0;  // in the compositor's logical units
+    int32_t width_ = 0; // in the compositor's logical units
     int32_t height_ = 0;
-    bool full_screen_ = true; // as asked
+    bool full_screen_ = true;        // as asked
     bool shown_full_screen_ = false; // the compositor has said so once
-    uint32_t preferred_scale_ = 0; // 120ths; 0 until the compositor says
+    uint32_t preferred_scale_ = 0;   // 120ths; 0 until the compositor says
     std::vector<wl_output *> entered_;
     bool configured_ = false;
     bool stale_ = true;

@@ -27,13 +27,12 @@ set(ASYNC_FUNCTIONS
   "web::Presenter::wait_keystroke(pc::KeyBuffer&)" "web::wait_for_key()" "web::wait_for_files()")
 list(TRANSFORM ASYNC_FUNCTIONS REPLACE "(.+)" "'\\1'")
 list(JOIN ASYNC_FUNCTIONS "," ASYNC_LIST)
-# The program's memory is half a megabyte to start with (its stack a
-# quarter of it: a DOS file is read in 64 KB chunks), grown if ever it needs
-# more. Chromium collects garbage once, a second after the first picture,
-# during the key wait, when the memory that a page holds outside
-# JavaScript's heap passes 8 MB before any collection has run: the canvas of
-# a 1280 x 960 page is 4.7 MB of it, a megabyte of program memory was enough
-# to pass.
+# The program's memory starts small and grows if ever it needs more; its
+# stack holds the chunks in which a DOS file is read. Chromium collects
+# garbage during the first key wait when the memory that a page holds
+# outside JavaScript's heap passes a threshold before any collection has
+# run. The canvas of a large page takes most of that threshold, so the
+# program's own memory starts as small as it can.
 target_link_options(diaporama PRIVATE
   -sINITIAL_MEMORY=512KB -sTOTAL_STACK=128KB -sALLOW_MEMORY_GROWTH
   -sASYNCIFY "-sASYNCIFY_ONLY=[${ASYNC_LIST}]"

@@ -22,6 +22,8 @@ Page &page()
 
 namespace {
 
+// The scripts are JavaScript, which clang-format would take for C++.
+// clang-format off
 // The page's script (page.js) keeps its elements in `Page`. The canvas is
 // only made invisible, never taken out of the page, so that its size is
 // known at all times.
@@ -61,6 +63,7 @@ EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToSt
 EM_ASYNC_JS(void, js_wait_for_key, (), { await new Promise(resolve => { Page.wake = resolve; }); });
 
 EM_ASYNC_JS(void, js_wait_for_files, (), { await Page.fetchRest(); });
+// clang-format on
 
 // The two names of the key event being pressed, as the page's script
 // writes them for diaporama_key: KeyboardEvent.key, then .code, each in
@@ -129,8 +132,12 @@ EMSCRIPTEN_KEEPALIVE char *diaporama_key_names() { return &web::key_names[0][0];
 EMSCRIPTEN_KEEPALIVE int diaporama_key(int held)
 {
     using web::key_names;
-    const web::KeyEvent event{web::name(key_names[0]), web::name(key_names[1]), (held & 1) != 0,
-                                  (held & 2) != 0, (held & 4) != 0, (held & 8) != 0};
+    const web::KeyEvent event{.key = web::name(key_names[0]),
+                              .code = web::name(key_names[1]),
+                              .shift = (held & 1) != 0,
+                              .control = (held & 2) != 0,
+                              .alt = (held & 4) != 0,
+                              .meta = (held & 8) != 0};
     return static_cast<int>(page().keys.press(event));
 }
 

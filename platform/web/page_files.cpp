@@ -24,6 +24,8 @@ namespace {
 // The page's files, by name (as DOS names, in any case): their index, -1 if
 // the page has none under it; their size; `count` bytes of one from
 // `position` into `target`, how many there were.
+// The scripts are JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(int, js_find_file, (const char *name), {
     const wanted = UTF8ToString(name).toLowerCase();
     return Page.files.findIndex(file => file[0].toLowerCase() == wanted);
@@ -34,19 +36,20 @@ EM_JS(int, js_read_file, (int index, double position, uint8_t *target, int count
     HEAPU8.set(bytes, target);
     return bytes.length;
 });
+// clang-format on
 
 constexpr int first_file = 3; // after standard input, output and error
-constexpr int most_files = 8;
+constexpr int max_files = 8;
 
 struct OpenFile {
     int index = -1; // in the page's files; -1: not open
     uint64_t position = 0;
 };
-OpenFile open_files[most_files];
+OpenFile open_files[max_files];
 
 OpenFile *file_of(int fd)
 {
-    if (fd < first_file || fd >= first_file + most_files || open_files[fd - first_file].index < 0)
+    if (fd < first_file || fd >= first_file + max_files || open_files[fd - first_file].index < 0)
         return nullptr;
     return &open_files[fd - first_file];
 }
@@ -64,7 +67,7 @@ long __syscall_open(long path, long flags, ...)
     const int index = js_find_file(reinterpret_cast<const char *>(path));
     if (index < 0)
         return -ENOENT;
-    for (int slot = 0; slot < most_files; ++slot) {
+    for (int slot = 0; slot < max_files; ++slot) {
         if (open_files[slot].index < 0) {
             open_files[slot] = {index, 0};
             return first_file + slot;

@@ -1,5 +1,6 @@
 #include "platform/win32/careful_output.h"
 
+#include <bit>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -30,7 +31,7 @@ void in_binary(FILE *stream)
     if (fd < 0)
         return;
     _setmode(fd, _O_BINARY);
-    console_in_terminal_mode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    console_in_terminal_mode(std::bit_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
 // Standard output and error written to `fd` from here on, as descriptors 1
@@ -75,7 +76,7 @@ public:
         SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
         SetStdHandle(STD_ERROR_HANDLE, nullptr);
         for (const int descriptor : {1, 2})
-            SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), HANDLE_FLAG_INHERIT, 0);
+            SetHandleInformation(std::bit_cast<HANDLE>(_get_osfhandle(descriptor)), HANDLE_FLAG_INHERIT, 0);
         reader_ = std::thread([this, read_end] { read(read_end); });
         return true;
     }
@@ -121,14 +122,8 @@ private:
 
 KeptText kept;
 
-} // namespace
-
-void write_text_carefully()
+void guard()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     std::fflush(stdout);
     std::fflush(stderr);
     if (!usable(GetStdHandle(STD_OUTPUT_HANDLE)) && !usable(GetStdHandle(STD_ERROR_HANDLE))) {
@@ -142,6 +137,15 @@ void write_text_carefully()
     }
     in_binary(stdout);
     in_binary(stderr);
+}
+
+} // namespace
+
+void guard_standard_output()
+{
+    // A second guard would take the console again.
+    static std::once_flag once;
+    std::call_once(once, guard);
 }
 
 std::optional<pc::TextCells> kept_text_screen() { return kept.finish(); }

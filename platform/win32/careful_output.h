@@ -17,7 +17,7 @@ namespace win32 {
 // the text screen is: their handles, the console that the show was started
 // from, or the kept text screen; in binary, so that "\n" stays the one byte
 // that the show wrote, as on Linux. Once is enough; later calls do nothing.
-void write_text_carefully();
+void guard_standard_output();
 
 // Where the show had nowhere to write: what it wrote, on the text screen,
 // all of it read once the streams are flushed; from then on they write

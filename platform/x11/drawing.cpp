@@ -34,8 +34,8 @@ int channel_shift(uint32_t mask)
 
 xcb_render_pictformat_t visual_format(const Connection &connection, xcb_visualid_t visual)
 {
-    const auto formats = connection.reply<xcb_render_query_pict_formats_reply_t>(
-        xcb_render_query_pict_formats(connection.get()));
+    const auto formats =
+        connection.reply<xcb_render_query_pict_formats_reply_t>(xcb_render_query_pict_formats(connection.get()));
     if (!formats)
         return XCB_NONE;
     xcb_render_pictformat_t found = XCB_NONE;
@@ -52,7 +52,11 @@ xcb_render_pictformat_t visual_format(const Connection &connection, xcb_visualid
     return found;
 }
 
-xcb_render_fixed_t fixed(double value) { return static_cast<xcb_render_fixed_t>(value * 65536.0 + 0.5); }
+// Of scales, which are not negative: adding a half rounds to nearest.
+xcb_render_fixed_t fixed(double value)
+{
+    return static_cast<xcb_render_fixed_t>(value * 65536.0 + 0.5); // NOLINT(bugprone-incorrect-roundings)
+}
 
 // A picture's transform maps window coordinates to its own: a scale by
 // (x, y) shows it `1 / x` times as wide.
@@ -98,8 +102,7 @@ std::unique_ptr<Drawing> Drawing::open(const Connection &connection, xcb_window_
     const xcb_render_pictformat_t format =
         visual != nullptr ? visual_format(connection, visual->visual_id) : XCB_NONE;
     if (connection.screen().root_depth != 24 || visual == nullptr ||
-        visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || red < 0 || green < 0 || blue < 0 ||
-        format == XCB_NONE) {
+        visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || red < 0 || green < 0 || blue < 0 || format == XCB_NONE) {
         error = "l'écran X n'est pas en couleurs vraies sur 24 bits";
         return nullptr;
     }
@@ -110,9 +113,9 @@ std::unique_ptr<Drawing> Drawing::open(const Connection &connection, xcb_window_
 
 Drawing::Drawing(const Connection &connection, xcb_window_t window, xcb_render_pictformat_t format,
                  PixelFormat pixels)
-    : connection_(connection), format_(format), pixels_(pixels),
-      gc_(xcb_generate_id(connection.get())), screen_pixmap_(xcb_generate_id(connection.get())),
-      screen_picture_(xcb_generate_id(connection.get())), window_picture_(xcb_generate_id(connection.get())),
+    : connection_(connection), format_(format), pixels_(pixels), gc_(xcb_generate_id(connection.get())),
+      screen_pixmap_(xcb_generate_id(connection.get())), screen_picture_(xcb_generate_id(connection.get())),
+      window_picture_(xcb_generate_id(connection.get())),
       band_(static_cast<std::size_t>(pc::screen_width * band_rows))
 {
     xcb_connection_t *c = connection.get();
@@ -165,7 +168,8 @@ void Drawing::upload()
             band_[i] = pixels[pc::display_memory[first + i]];
         xcb_put_image(connection_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen_pixmap_, gc_, pc::screen_width,
                       static_cast<uint16_t>(rows), 0, static_cast<int16_t>(row), 0, 24,
-                      static_cast<uint32_t>(count * sizeof(uint32_t)), reinterpret_cast<const uint8_t *>(band_.data()));
+                      static_cast<uint32_t>(count * sizeof(uint32_t)),
+                      reinterpret_cast<const uint8_t *>(band_.data()));
     }
 }
 
@@ -210,7 +214,8 @@ void Drawing::scale_into(const pc::Area &area)
     make_intermediate(across.intermediate(), down.intermediate());
     set_scale(c, screen_picture_, 1.0 / across.whole_factor(), 1.0 / down.whole_factor());
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, screen_picture_, XCB_NONE, intermediate_picture_, 0, 0, 0, 0,
-                         0, 0, static_cast<uint16_t>(intermediate_width_), static_cast<uint16_t>(intermediate_height_));
+                         0, 0, static_cast<uint16_t>(intermediate_width_),
+                         static_cast<uint16_t>(intermediate_height_));
     // The bilinear step, tile by tile. The server holds the transform to
     // 1/65536 and its filter weighs in steps of 1/128, taken by truncation:
     // a display pixel that shows one intermediate pixel whole shows a
@@ -226,13 +231,15 @@ void Drawing::scale_into(const pc::Area &area)
     xcb_grab_server(c);
     for (int y = 0; y < area.height; y += tile) {
         for (int x = 0; x < area.width; x += tile) {
+            // clang-format off
             const xcb_render_transform_t transform{
                 fixed_up(across_from, area.width), 0, fixed_up(int64_t{x} * across_from, area.width),
                 0, fixed_up(down_from, area.height), fixed_up(int64_t{y} * down_from, area.height),
                 0, 0, fixed(1)};
+            // clang-format on
             xcb_render_set_picture_transform(c, intermediate_picture_, transform);
-            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture_, XCB_NONE, window_picture_, 0,
-                                 0, 0, 0, static_cast<int16_t>(area.x + x), static_cast<int16_t>(area.y + y),
+            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture_, XCB_NONE, window_picture_, 0, 0,
+                                 0, 0, static_cast<int16_t>(area.x + x), static_cast<int16_t>(area.y + y),
                                  static_cast<uint16_t>(std::min(tile, area.width - x)),
                                  static_cast<uint16_t>(std::min(tile, area.height - y)));
         }
@@ -245,8 +252,8 @@ void Drawing::fill_around(const pc::Area &area, int window_width, int window_hei
     // Left and right of the area, then above and below it.
     const std::array<xcb_rectangle_t, 4> bands{{
         {0, 0, static_cast<uint16_t>(area.x), static_cast<uint16_t>(window_height)},
-        {static_cast<int16_t>(area.x + area.width), 0,
-         static_cast<uint16_t>(window_width - area.x - area.width), static_cast<uint16_t>(window_height)},
+        {static_cast<int16_t>(area.x + area.width), 0, static_cast<uint16_t>(window_width - area.x - area.width),
+         static_cast<uint16_t>(window_height)},
         {static_cast<int16_t>(area.x), 0, static_cast<uint16_t>(area.width), static_cast<uint16_t>(area.y)},
         {static_cast<int16_t>(area.x), static_cast<int16_t>(area.y + area.height),
          static_cast<uint16_t>(area.width), static_cast<uint16_t>(window_height - area.y - area.height)},

@@ -30,8 +30,7 @@ class Drawing {
 public:
     // Nothing, with the reason in `error`, where the server lacks RENDER
     // or the screen is not 24-bit true colour.
-    static std::unique_ptr<Drawing> open(const Connection &connection, xcb_window_t window,
-                                         std::string &error);
+    static std::unique_ptr<Drawing> open(const Connection &connection, xcb_window_t window, std::string &error);
     Drawing(const Drawing &) = delete;
     Drawing &operator=(const Drawing &) = delete;
     ~Drawing();
@@ -41,8 +40,7 @@ public:
     void draw(int window_width, int window_height);
 
 private:
-    Drawing(const Connection &connection, xcb_window_t window, xcb_render_pictformat_t format,
-            PixelFormat pixels);
+    Drawing(const Connection &connection, xcb_window_t window, xcb_render_pictformat_t format, PixelFormat pixels);
 
     void upload();
     void scale_into(const pc::Area &area);

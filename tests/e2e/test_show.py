@@ -140,7 +140,9 @@ class CompleteShow(x11.ServerTestCase):
         show.wait_for(self.server.expect(self.bmp))
         self.server.type("space")
         status, stdout, stderr = show.finish()
-        self.assertEqual(stdout, b"\x1b[H\x1b[2J" + SIGNATURE)
+        # On a terminal the line is ended at exit, so that the shell's
+        # prompt starts on a line of its own; a pipe gets no line end.
+        self.assertEqual(stdout, b"\x1b[H\x1b[2J" + SIGNATURE + b"\n")
         self.assertEqual(status, 0)
 
 

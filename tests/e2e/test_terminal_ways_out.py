@@ -271,6 +271,25 @@ class StoppedByJobControl(tmux.TmuxTestCase):
         eventually(look, "the show running")
         return found[0]
 
+    def test_the_prompt_after_the_show(self):
+        # The signature ends with no line end, as the PC prints it; the
+        # shell's prompt starts on a line of its own all the same, as
+        # COMMAND.COM's does.
+        last = oracle.SIGNATURE.decode().split("\n")[-1]
+        for shell in SHELLS:
+            with self.subTest(shell=shell):
+                show = self.start(shell)
+                show.wait_for(self.expect(self.pcx, show))
+                show.keys("Space")
+                show.wait_for(self.expect(self.bmp, show))
+                show.keys("Space")
+                self.assertEndedAsBefore(show)
+                eventually(lambda: show.text().rstrip().endswith("$"), "the prompt")
+                lines = show.text().rstrip().split("\n")
+                self.assertIn(last, lines, show.text())
+                after = lines[lines.index(last) + 1:]
+                self.assertTrue(after and after[0].startswith("$"), show.text())
+
     def test_stopped_and_brought_back(self):
         for shell in SHELLS:
             for stop in (signal.SIGTSTP, signal.SIGSTOP):
