@@ -64,9 +64,9 @@ bool Drawing::draw(const pc::Frame &frame, int width, int height)
     std::fill_n(pixels_, stride * static_cast<std::size_t>(height), 0xFF000000U);
     const pc::Area area = pc::screen_area(width, height);
     const pc::SharpBlend blend(area.width, area.height);
-    blend.draw_rows<pc::Xrgb8888>(frame, 0, area.height,
-                                  pixels_ + static_cast<std::size_t>(area.y) * stride + static_cast<std::size_t>(area.x),
-                                  stride);
+    blend.draw_rows<pc::Xrgb8888>(
+        frame, 0, area.height,
+        pixels_ + static_cast<std::size_t>(area.y) * stride + static_cast<std::size_t>(area.x), stride);
     return true;
 }
 

@@ -7,7 +7,7 @@
 
 namespace windows {
 
-Press Keys::press(const KeyDown &key, pc::KeyBuffer &buffer) const
+Press press(const KeyDown &key, pc::KeyBuffer &buffer)
 {
     if (key.f4 && key.shifts.alt)
         return Press::system;

@@ -15,10 +15,10 @@ namespace windows {
 
 // A key as WM_KEYDOWN or WM_SYSKEYDOWN gives it.
 struct KeyDown {
-    uint8_t scan_code = 0; // bits 16 to 23 of lParam
+    uint8_t scan_code = 0;    // bits 16 to 23 of lParam
     bool keypad_text = false; // wParam is a keypad digit or its decimal point: Num Lock is on
-    bool f4 = false;       // wParam is VK_F4
-    pc::Shifts shifts;     // the state of Shift, Ctrl and Alt as the message came
+    bool f4 = false;          // wParam is VK_F4
+    pc::Shifts shifts;        // the state of Shift, Ctrl and Alt as the message came
 };
 
 // What a key press is: keystrokes already in the buffer; the text that
@@ -26,10 +26,11 @@ struct KeyDown {
 // modifier; the full-screen switch; or Windows' own (Alt+F4 closes).
 enum class Press { keystrokes, text, full_screen, system };
 
+Press press(const KeyDown &key, pc::KeyBuffer &buffer);
+
+// Text from WM_CHAR, which may come in halves.
 class Keys {
 public:
-    Press press(const KeyDown &key, pc::KeyBuffer &buffer) const;
-
     // One UTF-16 code unit of WM_CHAR; a character beyond the first plane
     // comes in two, and is one '?' (code page 437 has none of them).
     void character(char16_t unit, pc::KeyBuffer &buffer);

@@ -1,5 +1,7 @@
 #include "platform/windows/presenter.h"
 
+#include <bit>
+
 #include "platform/pc/frame.h"
 #include "platform/pc/show_end.h"
 #include "platform/windows/window.h"
@@ -49,10 +51,10 @@ Presenter::~Presenter()
 LRESULT CALLBACK Presenter::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_NCCREATE) {
-        const auto *creation = reinterpret_cast<const CREATESTRUCTW *>(lparam);
+        const auto *creation = std::bit_cast<const CREATESTRUCTW *>(lparam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
     }
-    auto *presenter = reinterpret_cast<Presenter *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto *presenter = std::bit_cast<Presenter *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (presenter == nullptr)
         return DefWindowProcW(window, message, wparam, lparam);
     return presenter->handle(window, message, wparam, lparam);
@@ -81,7 +83,7 @@ LRESULT Presenter::handle(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         }
         break;
     case WM_DPICHANGED: {
-        const auto *suggested = reinterpret_cast<const RECT *>(lparam);
+        const auto *suggested = std::bit_cast<const RECT *>(lparam);
         if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION) != 0)
             SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -121,7 +123,7 @@ void Presenter::take_messages(pc::KeyBuffer &keys)
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
         if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
             // A key that is its keystrokes already makes no text.
-            switch (keys_.press(key_down(message), keys)) {
+            switch (press(key_down(message), keys)) {
             case Press::keystrokes:
                 continue;
             case Press::full_screen:

@@ -10,10 +10,11 @@
 
 extern "C" pc::Presenter *diaporama_open_room(char *error, std::size_t size)
 {
-    static const bool text_at_the_end = std::atexit([] {
-        if (const std::optional<pc::TextCells> text = win32::kept_text_screen())
-            windows::show_text_window(*text);
-    }) == 0;
+    static const bool text_at_the_end =
+        std::atexit([] {
+            if (const std::optional<pc::TextCells> text = win32::kept_text_screen())
+                windows::show_text_window(*text);
+        }) == 0;
     static_cast<void>(text_at_the_end);
     return rooms::open_room<windows::Presenter>(error, size);
 }

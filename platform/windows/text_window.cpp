@@ -1,6 +1,7 @@
 #include "platform/windows/text_window.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -67,9 +68,9 @@ void paint(HWND window, const TextWindow &text)
 
 LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    auto *text = reinterpret_cast<TextWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto *text = std::bit_cast<TextWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_NCCREATE) {
-        text = static_cast<TextWindow *>(reinterpret_cast<const CREATESTRUCTW *>(lparam)->lpCreateParams);
+        text = static_cast<TextWindow *>(std::bit_cast<const CREATESTRUCTW *>(lparam)->lpCreateParams);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(text));
     }
     if (text == nullptr)
@@ -125,16 +126,16 @@ void show_text_window(const pc::TextCells &cells)
     if (window == nullptr)
         return;
     take_font(window, text);
-    Window::place_windowed(window, text.cell_width * pc::TextCells::columns, text.cell_height * pc::TextCells::rows);
+    Window::place_windowed(window, text.cell_width * pc::TextCells::columns,
+                           text.cell_height * pc::TextCells::rows);
     SetForegroundWindow(window);
-    Keys keys;
     MSG message;
     while (!text.done && GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
             pc::KeyBuffer pressed;
             KeyDown down;
             down.scan_code = static_cast<uint8_t>((message.lParam >> 16) & 0xFF);
-            if (keys.press(down, pressed) == Press::keystrokes) {
+            if (press(down, pressed) == Press::keystrokes) {
                 text.done = true;
                 continue;
             }

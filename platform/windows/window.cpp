@@ -59,9 +59,9 @@ HWND Window::open(const wchar_t *class_name, void *data, std::string &error)
     POINT pointer{};
     GetCursorPos(&pointer);
     const RECT area = monitor_of(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY)).rcMonitor;
-    HWND window = CreateWindowExW(0, class_name, title, full_screen_style, area.left, area.top,
-                                  area.right - area.left, area.bottom - area.top, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), data);
+    HWND window =
+        CreateWindowExW(0, class_name, title, full_screen_style, area.left, area.top, area.right - area.left,
+                        area.bottom - area.top, nullptr, nullptr, GetModuleHandleW(nullptr), data);
     if (window == nullptr) {
         error = "Windows n'ouvre pas la fenetre (erreur " + std::to_string(GetLastError()) + ")";
         return nullptr;

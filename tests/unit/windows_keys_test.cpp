@@ -64,9 +64,8 @@ TEST(WindowsKeys, KeyDownByScanCode)
     };
     for (const PressCase &test : cases) {
         SCOPED_TRACE(test.label);
-        Keys keys;
         pc::KeyBuffer buffer;
-        EXPECT_EQ(keys.press(test.key, buffer), test.press);
+        EXPECT_EQ(press(test.key, buffer), test.press);
         EXPECT_EQ(drained(buffer), test.keystrokes);
     }
 }
