@@ -19,6 +19,11 @@ DEB_TEST_PACKAGES := $(DEB_PACKAGES) lintian devscripts man-db groff-base apt
 # DIAPO.COM: clang's 16-bit code, linked by ld.lld; run in DOSBox and Bochs.
 DOS_PACKAGES := cmake make clang lld llvm
 DOS_TEST_PACKAGES := $(DOS_PACKAGES) dosbox xdotool xvfb xauth bochs bochs-x bochsbios vgabios python3-pil
+# diaporama.exe: mingw-w64's cross compiler (its posix threads); run under
+# Wine (a 64-bit prefix needs no i386 packages), under openbox for its
+# window's title bar.
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) wine wine64 xvfb xauth xdotool openbox python3-xlib python3-pil
 # The web page, with Debian's emscripten; its tests drive the browsers over
 # their protocols.
 WEB_PACKAGES := emscripten node-terser
@@ -38,11 +43,14 @@ VM_TEST_PACKAGES := qemu-system-x86 busybox-static cpio kmod python3-numpy pytho
 CHECK_PACKAGES := googletest libgtest-dev python3 python3-pil imagemagick xkb-data binutils \
 	clang-tidy clang-format pyflakes3 shellcheck
 TEST_PACKAGES := $(sort $(RUN_PACKAGES) $(CHECK_PACKAGES) $(FUZZ_PACKAGES) $(DEB_TEST_PACKAGES) $(DOS_TEST_PACKAGES) \
-	$(WEB_TEST_PACKAGES) $(X11_TEST_PACKAGES) $(WAYLAND_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(VM_TEST_PACKAGES))
+	$(WEB_TEST_PACKAGES) $(X11_TEST_PACKAGES) $(WAYLAND_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(VM_TEST_PACKAGES) \
+	$(WINDOWS_TEST_PACKAGES))
 # The show's peers and floors: SDL_image, feh, imv, swayimg, the chafa
 # command, Chromium; the X11 screen read back through DAMAGE and MIT-SHM;
-# fbi on the console of the tests' virtual machine, with the fonts it opens.
-BENCH_PACKAGES := $(sort $(RUN_PACKAGES) $(DEB_PACKAGES) $(WEB_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev \
+# fbi on the console of the tests' virtual machine, with the fonts it opens;
+# the Windows program's floor under Wine.
+BENCH_PACKAGES := $(sort $(RUN_PACKAGES) $(DEB_PACKAGES) $(WEB_PACKAGES) $(WINDOWS_TEST_PACKAGES) \
+	libbenchmark-dev libsdl2-dev libsdl2-image-dev \
 	libx11-dev libxext-dev libxdamage-dev feh xvfb xauth sway python3 python3-pil chafa imv swayimg \
 	chromium-headless-shell python3-websockets procps $(VM_TEST_PACKAGES) fbi fonts-dejavu-core)
 
@@ -51,9 +59,10 @@ WEB_BUILD := build-web
 WEB_TREE := build-web-tree
 FUZZ_BUILD := build-fuzz
 DOS_BUILD := build-dos
+WINDOWS_BUILD := build-windows
 FUZZ_SECONDS ?= 180
 
-.PHONY: run test build bench clean fuzz deb web dos
+.PHONY: run test build bench clean fuzz deb web dos windows
 
 # The show needs none of the tests' packages.
 run:
@@ -67,6 +76,7 @@ test:
 	@tools/install-packages $(TEST_PACKAGES)
 	@$(MAKE) --no-print-directory build PRESET=dev
 	@$(MAKE) --no-print-directory web
+	@$(MAKE) --no-print-directory windows
 	ctest --preset dev -j $(JOBS)
 	@$(MAKE) --no-print-directory build PRESET=sanitize
 	ctest --preset sanitize -j $(JOBS)
@@ -87,7 +97,9 @@ bench:
 	@$(MAKE) --no-print-directory build PRESET=bench
 	@$(MAKE) --no-print-directory deb
 	@$(MAKE) --no-print-directory web
-	/usr/bin/python3 bench/report.py build-bench samples --web $(WEB_BUILD) --page docs/performance.md \
+	@$(MAKE) --no-print-directory build PRESET=windows-bench
+	/usr/bin/python3 bench/report.py build-bench samples --web $(WEB_BUILD) --windows build-bench-windows \
+		--page docs/performance.md \
 		--package $(DEB_BUILD)/diaporama_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
 
 # make deb: the Debian package, built by Debian's tools in $(DEB_BUILD).
@@ -101,6 +113,12 @@ fuzz:
 	@tools/install-packages $(FUZZ_PACKAGES)
 	@$(MAKE) --no-print-directory build PRESET=fuzz
 	tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# make windows: diaporama.exe, the Windows program, one file.
+windows:
+	@tools/install-packages $(WINDOWS_PACKAGES)
+	@$(MAKE) --no-print-directory build PRESET=windows
+	@ls -l $(WINDOWS_BUILD)/diaporama.exe
 
 # make dos: DIAPO.COM for the real PC under DOS.
 dos:
@@ -122,4 +140,5 @@ web:
 	cmake --build $(WEB_TREE) -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize build-bench $(FUZZ_BUILD) $(DEB_BUILD) $(DOS_BUILD) $(WEB_BUILD) $(WEB_TREE)
+	rm -rf build build-sanitize build-bench build-bench-windows $(FUZZ_BUILD) $(DEB_BUILD) $(DOS_BUILD) $(WEB_BUILD) \
+		$(WEB_TREE) $(WINDOWS_BUILD)

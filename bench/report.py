@@ -18,14 +18,17 @@ command drawing the same pictures at the same size, in each way of drawing
 (bench/terminal_drawing.py). In a web page: the page that make web builds
 against a floor page in headless Chromium, to the frame that presents the
 picture (bench/web_start_up.py). On the Linux console: the show against
-fbi in a virtual machine (bench/console_start_up.py). Every settled screen
-of the show and of the floors is checked against the picture first.
+fbi in a virtual machine (bench/console_start_up.py). On Windows:
+diaporama.exe under Wine against a floor Win32 program of its own
+(bench/windows_start_up.py) at each display size, and its size. Every
+settled screen of the show and of the floors is checked against the
+picture first.
 
 Each ratio is the show's figure over the other's, run by run (the two ran
 side by side), given as the median of those ratios and their range.
 
     report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--package DEB] [--web PAGE_FOLDER]
-              [--page docs/performance.md]
+              [--windows WINDOWS_BUILD_FOLDER] [--page docs/performance.md]
 
 The table goes to standard output and to BUILD_FOLDER/bench-table.md; with
 --page, it replaces the tables of that page. Figures are reported, never
@@ -51,6 +54,7 @@ from wayland_start_up import OUTPUT_SIZES, SCALES, wayland_start_up
 from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing
 from web_start_up import MEMORY_RUNS, VIEWPORT, web_start_up
 from console_start_up import console_rows, console_start_up
+from windows_start_up import windows_start_up
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080), (3840, 2160), (7680, 4320))
 IDLE_SECONDS = 5
@@ -343,7 +347,22 @@ def web_rows(table, web):
                 memory["samples"], "after the samples", mib, 1.2)
 
 
-def report(decoded, started, wayland, terminal, web, console, runs):
+def windows_rows(table, windows):
+    figures, size = windows
+    table.plain("diaporama.exe, one file", f"{size / 1024:.0f} KiB", "-", "≤ 1536 KiB",
+                "yes" if size <= 1536 * 1024 else "no")
+    for (width, height), measured in figures.items():
+        runs = measured["runs"]
+        table.ratio(f"Windows under Wine: first picture ({width} × {height})",
+                    column(runs["diaporama"], "first_picture_ms"), column(runs["floor"], "first_picture_ms"),
+                    "StretchDIBits floor", ms, 1.2)
+        idle = measured["idle_cpu_ms"]
+        if idle is not None:
+            table.plain(f"Windows under Wine: CPU during a {IDLE_SECONDS} s key wait ({width} × {height})",
+                        f"{idle:.2f} ms", "-", "< 10 ms", "yes" if idle < 10 else "no")
+
+
+def report(decoded, started, wayland, terminal, web, console, windows, runs):
     """The report's text, and what failed."""
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     lines = [
@@ -358,16 +377,20 @@ def report(decoded, started, wayland, terminal, web, console, runs):
         f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, {runs} interleaved runs. Web page: headless "
         f"Chromium {VIEWPORT[0]}x{VIEWPORT[1]}, a fresh browser each run, {runs} interleaved runs against a page "
         f"that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits; the text screen's memory: "
-        f"{MEMORY_RUNS} runs of each. Each ratio is the median of the "
+        f"{MEMORY_RUNS} runs of each. Windows: Wine on Xvfb at the same sizes, no window manager, {runs} runs "
+        f"taking turns with the floor. Each ratio is the median of the "
         f"run-by-run ratios (the show's figure over the peer's), with their range; the two columns of figures "
         f"are the medians.",
         "",
     ]
     sections = (("Decoding", decoding_rows, decoded), ("X11", x11_rows, started),
                 ("Wayland", wayland_rows, wayland), ("Terminal", terminal_rows, terminal),
-                ("Web page", web_rows, web), ("Linux console", console_rows, console))
+                ("Web page", web_rows, web), ("Linux console", console_rows, console),
+                ("Windows", windows_rows, windows))
     failed = []
     for title, rows, figures in sections:
+        if figures is None:
+            continue
         table = Table()
         rows(table, figures)
         lines += [f"### {title}", ""] + table.markdown() + [""]
@@ -400,6 +423,7 @@ def main():
     parser.add_argument("--package", help="the Debian package (make deb) to time as well")
     parser.add_argument("--web", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"),
                         help="the folder that make web builds the page in")
+    parser.add_argument("--windows", help="the folder that make bench builds diaporama.exe and its floor in")
     parser.add_argument("--page", help="a page (docs/performance.md) whose tables the report replaces")
     arguments = parser.parse_args()
 
@@ -410,7 +434,12 @@ def main():
     terminal = terminal_drawing(arguments.build, arguments.samples, arguments.runs, progress)
     web = web_start_up(arguments.web, arguments.samples, arguments.runs, progress)
     console = console_start_up(arguments.build, arguments.samples, arguments.runs, progress)
-    text, failed = report(decoded, started, wayland, terminal, web, console, arguments.runs)
+    windows = None
+    if arguments.windows:
+        windows = (windows_start_up(arguments.build, arguments.windows, arguments.samples, arguments.runs, progress,
+                                    DISPLAY_SIZES),
+                   os.path.getsize(os.path.join(arguments.windows, "diaporama.exe")))
+    text, failed = report(decoded, started, wayland, terminal, web, console, windows, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
         out.write(text)
     if arguments.page:

@@ -1,5 +1,5 @@
 # The worlds in which the program runs on the PC of platform/pc: the Linux
-# program and the web page.
+# program, the web page and the Windows program.
 
 # The rooms' modules are built from the same static libraries as the unit
 # tests use.
@@ -20,6 +20,14 @@ if(SANITIZE)
 endif()
 
 find_package(PkgConfig REQUIRED)
+if(WIN32)
+  enable_language(RC)
+  # The Win32 API as Windows 10 has it (per-monitor DPI), in UTF-16. The C
+  # library of mingw-w64 has no POSIX getc_unlocked: its _getc_nolock is
+  # the same, for the program's loaders.
+  add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
+  target_compile_definitions(seam INTERFACE getc_unlocked=_getc_nolock)
+endif()
 if(EMSCRIPTEN)
   # Every byte of the page is downloaded, so it is compiled as small as it
   # compiles, as a whole program. With WebAssembly's bulk memory operations
@@ -48,6 +56,8 @@ target_link_libraries(pictures PUBLIC vga)
 # The PC, and what shows its screen: the Linux rooms, or the web page.
 add_subdirectory(platform)
 
-if(NOT EMSCRIPTEN)
+if(WIN32)
+  include(cmake/windows_program.cmake)
+elseif(NOT EMSCRIPTEN)
   include(cmake/linux_program.cmake)
 endif()

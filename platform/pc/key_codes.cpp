@@ -59,6 +59,14 @@ constexpr std::array<uint8_t, 26> letter_scan_codes{
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
 };
 
+// The scan codes of PcKey's keys, in its order.
+constexpr std::array<uint8_t, 26> key_scan_codes{
+    0x1C, 0x01, 0x0E, 0x0F,                                     // Enter, Esc, Backspace, Tab
+    0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53, // up … delete
+    0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, // F1 … F10
+    0x57, 0x58,                                                 // F11, F12
+};
+
 } // namespace
 
 Keystroke pc_keystroke(PcKey key, Shifts shifts)
@@ -82,6 +90,27 @@ std::optional<Keystroke> alt_keystroke(char key)
         return extended_key(static_cast<uint8_t>(0x78 + (key - '1')));
     if (key == '0')
         return extended_key(0x81);
+    return std::nullopt;
+}
+
+std::optional<PcKey> key_of_scan_code(uint8_t scan_code)
+{
+    for (std::size_t index = 0; index < key_scan_codes.size(); ++index)
+        if (key_scan_codes[index] == scan_code)
+            return static_cast<PcKey>(index);
+    return std::nullopt;
+}
+
+std::optional<char> us_key_of_scan_code(uint8_t scan_code)
+{
+    for (std::size_t index = 0; index < letter_scan_codes.size(); ++index)
+        if (letter_scan_codes[index] == scan_code)
+            return static_cast<char>('a' + index);
+    // The digit row: 1 … 9, then 0.
+    if (scan_code >= 0x02 && scan_code <= 0x0A)
+        return static_cast<char>('1' + (scan_code - 0x02));
+    if (scan_code == 0x0B)
+        return '0';
     return std::nullopt;
 }
 

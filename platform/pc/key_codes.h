@@ -6,6 +6,7 @@
 #ifndef PLATFORM_PC_KEY_CODES_H
 #define PLATFORM_PC_KEY_CODES_H
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/pc/keystroke.h"
@@ -32,6 +33,16 @@ Keystroke pc_keystroke(PcKey key, Shifts shifts = {});
 // Alt with a letter or a digit key, by the key's place on a US keyboard
 // ('a' … 'z', '0' … '9'); nothing for other characters.
 std::optional<Keystroke> alt_keystroke(char key);
+
+// The key that sends this scan code (the PC keyboard's set 1, which Windows
+// gives too) among those of PcKey; the grey cursor and editing keys send the
+// same codes as the keypad's, after an E0h that this leaves aside. Nothing
+// for keys that type characters and for modifiers.
+std::optional<PcKey> key_of_scan_code(uint8_t scan_code);
+
+// The letter or digit key at the place of this scan code, as alt_keystroke
+// takes it ('a' … 'z', '0' … '9'); nothing for other keys.
+std::optional<char> us_key_of_scan_code(uint8_t scan_code);
 
 } // namespace pc
 

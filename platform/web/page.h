@@ -9,8 +9,8 @@
 #include <span>
 
 #include "platform/pc/screen_geometry.h"
+#include "platform/pc/text_cells.h"
 #include "platform/web/keys.h"
-#include "platform/web/text_cells.h"
 
 namespace web {
 
@@ -18,7 +18,7 @@ class Presenter;
 
 struct Page {
     Keys keys;
-    TextCells text;
+    pc::TextCells text;
     // The page in display pixels, as the last resize gave it.
     int width = 0;
     int height = 0;

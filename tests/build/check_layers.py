@@ -1,7 +1,8 @@
 """The house's layers, read from its sources: no include climbs a layer,
 no room includes another (the folders that rooms share of their keys
-aside), every folder of platform/ has its place, and every room of the table of rooms is a
-folder with its library and its module's entry.
+aside), every folder of platform/ has its place, and every room of the
+table of rooms is a folder with its library and its entry, of a program
+that the house has, seeing that program's host alone.
 
 Usage: check_layers.py SOURCE_FOLDER
 """
@@ -16,19 +17,25 @@ PROGRAM = ("show", "vga", "pictures")
 # (xkb) and of the terminal and the console (tty_keys). Each sees the PC
 # alone, neither the host nor a room nor the other.
 SHARED = ("platform/xkb", "platform/tty_keys")
+# The host services of each program that has rooms: what its PC asks of
+# the system under it.
+HOSTS = {"linux": "platform/posix", "windows": "platform/win32"}
 MAY_INCLUDE = {
     "show": {"vga", "pictures", "seam"},
     "vga": {"seam"},
     "pictures": {"vga", "seam"},
     "platform/seam": set(),
     "platform/pc": {"seam"},
-    "platform/posix": {"platform/pc", "seam"},
+    **{host: {"platform/pc", "seam"} for host in HOSTS.values()},
     **{folder: {"platform/pc"} for folder in SHARED},
     "platform/web": {"platform/pc", "seam"},
-    "platform/rooms": {"platform/pc", "platform/posix"},
+    "platform/rooms": {"platform/pc", *HOSTS.values()},
     "platform/dos": {"seam"},
 }
-ROOM = {"platform/pc", "platform/posix", *SHARED, "platform/rooms/room_module.h"}
+# A room sees the PC, its own program's host and the module ABI; the
+# Linux program's rooms share their keys' folders.
+ROOM = {"platform/pc", "platform/rooms/room_module.h"}
+SHARED_BY_ROOMS = {"linux": set(SHARED)}
 # Beside the C and C++ libraries, all that the program sees of its machine.
 SEAM_HEADERS = {"dos.h", "conio.h"}
 SOURCE = re.compile(r".*\.(cpp|h|S)$")
@@ -36,14 +43,15 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def rooms_of(source):
-    """The room names of the table of rooms, in its order."""
-    names = []
+    """The rooms of the table of rooms, in its order: (name, program), the
+    program None where the line does not name one."""
+    rooms = []
     with open(os.path.join(source, "platform", "rooms", "rooms.table")) as table:
         for line in table:
             fields = line.split()
             if fields and not fields[0].startswith("#"):
-                names.append(fields[0])
-    return names
+                rooms.append((fields[0], fields[3] if len(fields) == 4 else None))
+    return rooms
 
 
 def part_of(path, parts):
@@ -64,14 +72,19 @@ def allowed(target, part, rules):
 def faults_in(source):
     rooms = rooms_of(source)
     rules = dict(MAY_INCLUDE)
-    for name in rooms:
-        rules[f"platform/{name}"] = ROOM
     faults = []
+    for name, program in rooms:
+        if program not in HOSTS:
+            faults.append(f"platform/{name}: a room of the table of no program the house has "
+                          f"({', '.join(sorted(HOSTS))})")
+            rules[f"platform/{name}"] = ROOM
+            continue
+        rules[f"platform/{name}"] = ROOM | {HOSTS[program]} | SHARED_BY_ROOMS.get(program, set())
     platform = os.path.join(source, "platform")
     for entry in sorted(os.listdir(platform)):
         if os.path.isdir(os.path.join(platform, entry)) and f"platform/{entry}" not in rules:
             faults.append(f"platform/{entry}: a folder that is neither a room of the table nor a layer")
-    for name in rooms:
+    for name, _ in rooms:
         for needed in ("CMakeLists.txt", "room.cpp"):
             if not os.path.isfile(os.path.join(platform, name, needed)):
                 faults.append(f"platform/{name}: a room of the table without its {needed}")

@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import check_layers
 
 SOURCE = os.environ.get("SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
-TABLE = "# name needs refusal\nx11 DISPLAY told\nterminal - quiet\n"
+TABLE = "# name needs refusal program\nx11 DISPLAY told linux\nterminal - quiet linux\nwindows - told windows\n"
 
 
 class Layers(unittest.TestCase):
@@ -32,6 +32,10 @@ class Layers(unittest.TestCase):
             "platform/terminal/room.cpp": '#include "platform/posix/signal_wait.h"\n'
                                           '#include "platform/tty_keys/key_decoder.h"\n',
             "platform/tty_keys/key_decoder.h": '#include "platform/pc/key_buffer.h"\n',
+            "platform/windows/CMakeLists.txt": "",
+            "platform/windows/room.cpp": '#include "platform/rooms/room_module.h"\n#include "platform/win32/ending.h"\n',
+            "platform/win32/dos_file.cpp": '#include <dos.h>\n#include "platform/pc/show_end.h"\n',
+            "platform/rooms/built_in_room.cpp": '#include "platform/win32/careful_output.h"\n',
             "platform/pc/presenter.h": "#include <memory>\n",
             "platform/pc/interrupts.cpp": "#include <dos.h>\n",
             "platform/seam/dos.h": "#include <cstdint>\n",
@@ -78,8 +82,20 @@ class Layers(unittest.TestCase):
              {"platform/pc/key_buffer.h": '#include "platform/tty_keys/key_decoder.h"\n'},
              "platform/pc/key_buffer.h:1"),
             ("a folder with no place", {"platform/drm/presenter.cpp": "\n"}, "platform/drm:"),
-            ("a room of the table without its entry", {"platform/rooms/rooms.table": TABLE + "drm - quiet\n"},
+            ("a room of the table without its entry", {"platform/rooms/rooms.table": TABLE + "drm - quiet linux\n"},
              "platform/drm: a room of the table without its CMakeLists.txt"),
+            ("the machine climbs to the Windows host", {"platform/pc/video_mode.cpp": '#include "platform/win32/ending.h"\n'},
+             "platform/pc/video_mode.cpp:1"),
+            ("a Windows room sees the Linux host", {"platform/windows/keys.cpp": '#include "platform/posix/signal_wait.h"\n'},
+             "platform/windows/keys.cpp:1"),
+            ("a Linux room sees the Windows host", {"platform/x11/window.cpp": '#include "platform/win32/ending.h"\n'},
+             "platform/x11/window.cpp:1"),
+            ("a Windows room sees the X11 and Wayland keys", {"platform/windows/keys.cpp": '#include "platform/xkb/keyboard.h"\n'},
+             "platform/windows/keys.cpp:1"),
+            ("one host sees the other", {"platform/win32/ending.cpp": '#include "platform/posix/ending_signals.h"\n'},
+             "platform/win32/ending.cpp:1"),
+            ("a room of the table of no program", {"platform/rooms/rooms.table": TABLE + "drm - quiet\n"},
+             "platform/drm: a room of the table of no program"),
         ]
         for name, files, fault in cases:
             with self.subTest(name):

@@ -1,11 +1,11 @@
-#include "platform/web/text_cells.h"
+#include "platform/pc/text_cells.h"
 
 #include <algorithm>
 #include <span>
 
 #include "platform/pc/code_page_437.h"
 
-namespace web {
+namespace pc {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::string TextCells::text() const
     return text;
 }
 
-} // namespace web
+} // namespace pc

@@ -5,15 +5,15 @@
 // program's "\n", written as CR LF), BS one column left, TAB to the next
 // multiple of 8, BEL makes no mark; every other code is a glyph. Past the
 // last row the screen scrolls up.
-#ifndef PLATFORM_WEB_TEXT_CELLS_H
-#define PLATFORM_WEB_TEXT_CELLS_H
+#ifndef PLATFORM_PC_TEXT_CELLS_H
+#define PLATFORM_PC_TEXT_CELLS_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace web {
+namespace pc {
 
 class TextCells {
 public:
@@ -38,6 +38,6 @@ private:
     int row_ = 0;
 };
 
-} // namespace web
+} // namespace pc
 
 #endif

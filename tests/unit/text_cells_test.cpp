@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/web/text_cells.h"
+#include "platform/pc/text_cells.h"
 
 namespace {
 
 std::string screen_after(std::string_view output)
 {
-    web::TextCells cells;
+    pc::TextCells cells;
     for (const char c : output)
         cells.write(static_cast<uint8_t>(c));
     return cells.text();
@@ -21,7 +21,7 @@ std::string screen_after(std::string_view output)
 std::string rows(std::string text)
 {
     int lines = 1 + static_cast<int>(std::ranges::count(text, '\n'));
-    for (; lines < web::TextCells::rows; ++lines)
+    for (; lines < pc::TextCells::rows; ++lines)
         text += '\n';
     return text;
 }
@@ -66,7 +66,7 @@ TEST(TextCells, ScrollsPastTheLastRow)
 
 TEST(TextCells, ClearedBlankWithTheCursorTopLeft)
 {
-    web::TextCells cells;
+    pc::TextCells cells;
     for (const char c : std::string_view("old text\nmore"))
         cells.write(static_cast<uint8_t>(c));
     cells.clear();
