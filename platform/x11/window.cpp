@@ -72,7 +72,7 @@ void set_size_hints(xcb_connection_t *c, xcb_window_t window, const pc::Area &ar
 
 } // namespace
 
-Window::Window(const Connection &connection, bool monitors)
+Window::Window(const Connection &connection, bool monitors, const Visual &visual)
     : connection_(connection), monitors_(monitors), id_(xcb_generate_id(connection.get())),
       monitor_(monitor_under_pointer(connection, monitors)), width_(monitor_.width), height_(monitor_.height)
 {
@@ -80,19 +80,31 @@ Window::Window(const Connection &connection, bool monitors)
     const xcb_screen_t &screen = connection.screen();
     const Atoms &atoms = connection.atoms();
 
+    // A visual other than the screen's own needs a colormap of its own,
+    // even a true-colour one that never looks at it.
+    if (!visual.screens_own) {
+        colormap_ = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap_, screen.root, visual.id);
+    }
     // No background: nothing is drawn before the first picture, and the
     // screen goes straight from what was there to it.
     const xcb_cursor_t cursor = invisible_cursor(c, screen.root);
-    const std::array<uint32_t, 4> values{
+    std::array<uint32_t, 5> values{
         XCB_BACK_PIXMAP_NONE, 0,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
             XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_PROPERTY_CHANGE,
-        cursor,
+        cursor, 0,
     };
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen.root, static_cast<int16_t>(monitor_.x),
+    uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_CURSOR;
+    if (colormap_ != XCB_NONE) {
+        values[3] = colormap_;
+        values[4] = cursor;
+        mask |= XCB_CW_COLORMAP;
+    }
+    xcb_create_window(c, visual.depth, id_, screen.root, static_cast<int16_t>(monitor_.x),
                       static_cast<int16_t>(monitor_.y), static_cast<uint16_t>(monitor_.width),
-                      static_cast<uint16_t>(monitor_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values.data());
+                      static_cast<uint16_t>(monitor_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual.id, mask,
+                      values.data());
     xcb_free_cursor(c, cursor);
 
     set_text(c, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, "diaporama");
@@ -112,7 +124,12 @@ Window::Window(const Connection &connection, bool monitors)
 
 }
 
-Window::~Window() { xcb_destroy_window(connection_.get(), id_); }
+Window::~Window()
+{
+    xcb_destroy_window(connection_.get(), id_);
+    if (colormap_ != XCB_NONE)
+        xcb_free_colormap(connection_.get(), colormap_);
+}
 
 void Window::map() { xcb_map_window(connection_.get(), id_); }
 

@@ -13,12 +13,13 @@
 
 #include "platform/pc/screen_geometry.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/drawing.h"
 
 namespace x11 {
 
 class Window {
 public:
-    Window(const Connection &connection, bool monitors);
+    Window(const Connection &connection, bool monitors, const Visual &visual);
     Window(const Window &) = delete;
     Window &operator=(const Window &) = delete;
     ~Window();
@@ -64,6 +65,7 @@ private:
     const Connection &connection_;
     bool monitors_;
     xcb_window_t id_;
+    xcb_colormap_t colormap_ = XCB_NONE;
     pc::Area monitor_;
     int width_;
     int height_;
