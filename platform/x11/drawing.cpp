@@ -97,10 +97,28 @@ void set_scale(xcb_connection_t *connection, xcb_render_picture_t picture, doubl
     xcb_render_set_picture_transform(connection, picture, transform);
 }
 
-// `numerator / denominator` in the server's 16.16 fixed point, rounded up.
-xcb_render_fixed_t fixed_up(int64_t numerator, int64_t denominator)
+// One axis of the bilinear step's transform for a tile of `count` display
+// pixels from `first` on: the scale from `to` display pixels to `from`
+// intermediate ones, rounded to the nearest 1/65536, and the tile's offset,
+// chosen so that the positions the server computes across the tile (the
+// rounded scale's error growing with each pixel) fall on either side of
+// half a filter step (1/256) past the exact ones. The server's filter
+// takes its weight by truncation to 1/128: half a step past, it comes out
+// rounded, and a pixel that shows one intermediate pixel whole still does.
+struct TileAxis {
+    xcb_render_fixed_t scale;
+    xcb_render_fixed_t offset;
+};
+
+TileAxis tile_axis(int64_t from, int64_t to, int64_t first, int64_t count)
 {
-    return static_cast<xcb_render_fixed_t>((numerator * 65536 + denominator - 1) / denominator);
+    const int64_t exact = from * 65536; // the scale, times `to`
+    const int64_t scale = (2 * exact + to) / (2 * to);
+    // first * exact / to + 256 - (scale - exact / to) * count / 2, rounded,
+    // in units of 1 / (2 to): positive, since the scale is off by half a
+    // unit at most.
+    const int64_t twice = 2 * first * exact + 2 * 256 * to - (scale * to - exact) * count;
+    return {static_cast<xcb_render_fixed_t>(scale), static_cast<xcb_render_fixed_t>((twice + to) / (2 * to))};
 }
 
 void set_filter(xcb_connection_t *connection, xcb_render_picture_t picture, const char *filter)
@@ -298,29 +316,27 @@ void Drawing::scale_into(const pc::Area &area)
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, screen_picture_, XCB_NONE, intermediate_picture_, 0, 0, 0, 0,
                          0, 0, static_cast<uint16_t>(intermediate_width_), static_cast<uint16_t>(intermediate_height_));
     // The bilinear step, tile by tile. The server holds the transform to
-    // 1/65536 and its filter weighs in steps of 1/128, taken by truncation:
-    // a display pixel that shows one intermediate pixel whole shows a
-    // 1/128 of its neighbour too where the position falls short by the
-    // least amount, or once the error has grown past 1/128 with the
-    // distance from the transform's origin. Rounded up, from each tile's
-    // own origin, it stays within a step. The tiles go in under a grab of
-    // the server: no other program (a compositor, a screenshot) sees the
-    // window with some of them drawn and not the others.
+    // 1/65536, and the error of its scale grows with the distance from the
+    // transform's origin: from each tile's own origin, it stays well within
+    // the filter's step (tile_axis). The tiles go in under a grab of the
+    // server: no other program (a compositor, a screenshot) sees the window
+    // with some of them drawn and not the others.
     constexpr int tile = 256;
     const int across_from = across.intermediate();
     const int down_from = down.intermediate();
     xcb_grab_server(c);
     for (int y = 0; y < area.height; y += tile) {
+        const int rows = std::min(tile, area.height - y);
+        const TileAxis down_axis = tile_axis(down_from, area.height, y, rows);
         for (int x = 0; x < area.width; x += tile) {
+            const int columns = std::min(tile, area.width - x);
+            const TileAxis across_axis = tile_axis(across_from, area.width, x, columns);
             const xcb_render_transform_t transform{
-                fixed_up(across_from, area.width), 0, fixed_up(int64_t{x} * across_from, area.width),
-                0, fixed_up(down_from, area.height), fixed_up(int64_t{y} * down_from, area.height),
-                0, 0, fixed(1)};
+                across_axis.scale, 0, across_axis.offset, 0, down_axis.scale, down_axis.offset, 0, 0, fixed(1)};
             xcb_render_set_picture_transform(c, intermediate_picture_, transform);
             xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture_, XCB_NONE, window_picture_, 0,
                                  0, 0, 0, static_cast<int16_t>(area.x + x), static_cast<int16_t>(area.y + y),
-                                 static_cast<uint16_t>(std::min(tile, area.width - x)),
-                                 static_cast<uint16_t>(std::min(tile, area.height - y)));
+                                 static_cast<uint16_t>(columns), static_cast<uint16_t>(rows));
         }
     }
     xcb_ungrab_server(c);
