@@ -102,23 +102,21 @@ void set_scale(xcb_connection_t *connection, xcb_render_picture_t picture, doubl
 // intermediate ones, rounded to the nearest 1/65536, and the tile's offset,
 // chosen so that the positions the server computes across the tile (the
 // rounded scale's error growing with each pixel) fall on either side of
-// half a filter step (1/256) past the exact ones. The server's filter
-// takes its weight by truncation to 1/128: half a step past, it comes out
-// rounded, and a pixel that shows one intermediate pixel whole still does.
+// `past` 65536ths past the exact ones.
 struct TileAxis {
     xcb_render_fixed_t scale;
     xcb_render_fixed_t offset;
 };
 
-TileAxis tile_axis(int64_t from, int64_t to, int64_t first, int64_t count)
+TileAxis tile_axis(int64_t from, int64_t to, int64_t first, int64_t count, int64_t past)
 {
     const int64_t exact = from * 65536; // the scale, times `to`
     const int64_t scale = (2 * exact + to) / (2 * to);
-    // first * exact / to + 256 - (scale - exact / to) * count / 2, rounded,
-    // in units of 1 / (2 to): positive, since the scale is off by half a
-    // unit at most.
-    const int64_t twice = 2 * first * exact + 2 * 256 * to - (scale * to - exact) * count;
-    return {static_cast<xcb_render_fixed_t>(scale), static_cast<xcb_render_fixed_t>((twice + to) / (2 * to))};
+    // first * exact / to + past - (scale - exact / to) * count / 2, rounded,
+    // in units of 1 / (2 to); the scale is off by half a unit at most.
+    const int64_t twice = 2 * first * exact + 2 * past * to - (scale * to - exact) * count;
+    const int64_t offset = twice >= 0 ? (twice + to) / (2 * to) : -((-twice + to) / (2 * to));
+    return {static_cast<xcb_render_fixed_t>(scale), static_cast<xcb_render_fixed_t>(offset)};
 }
 
 void set_filter(xcb_connection_t *connection, xcb_render_picture_t picture, const char *filter)
@@ -317,20 +315,26 @@ void Drawing::scale_into(const pc::Area &area)
                          0, 0, static_cast<uint16_t>(intermediate_width_), static_cast<uint16_t>(intermediate_height_));
     // The bilinear step, tile by tile. The server holds the transform to
     // 1/65536, and the error of its scale grows with the distance from the
-    // transform's origin: from each tile's own origin, it stays well within
-    // the filter's step (tile_axis). The tiles go in under a grab of the
-    // server: no other program (a compositor, a screenshot) sees the window
-    // with some of them drawn and not the others.
+    // transform's origin: from each tile's own origin, it stays small
+    // (tile_axis). The server's filter (pixman) weighs pixels of 8 bits a
+    // channel in steps of 1/128, taken by truncation: half a step (1/256)
+    // past the exact position, the weight comes out rounded, and a pixel
+    // that shows one intermediate pixel whole still does. Wider pixels (10
+    // bits a channel) it weighs at the transform's own precision, and the
+    // positions are best exact. The tiles go in under a grab of the server:
+    // no other program (a compositor, a screenshot) sees the window with
+    // some of them drawn and not the others.
     constexpr int tile = 256;
+    const int64_t past = pixels_.wide() ? 0 : 256;
     const int across_from = across.intermediate();
     const int down_from = down.intermediate();
     xcb_grab_server(c);
     for (int y = 0; y < area.height; y += tile) {
         const int rows = std::min(tile, area.height - y);
-        const TileAxis down_axis = tile_axis(down_from, area.height, y, rows);
+        const TileAxis down_axis = tile_axis(down_from, area.height, y, rows, past);
         for (int x = 0; x < area.width; x += tile) {
             const int columns = std::min(tile, area.width - x);
-            const TileAxis across_axis = tile_axis(across_from, area.width, x, columns);
+            const TileAxis across_axis = tile_axis(across_from, area.width, x, columns, past);
             const xcb_render_transform_t transform{
                 across_axis.scale, 0, across_axis.offset, 0, down_axis.scale, down_axis.offset, 0, 0, fixed(1)};
             xcb_render_set_picture_transform(c, intermediate_picture_, transform);

@@ -7,6 +7,7 @@
 #ifndef PLATFORM_X11_DRAWING_H
 #define PLATFORM_X11_DRAWING_H
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ struct PixelFormat {
     // The PC's colour (8 bits a channel, as the frame gives the DAC's 6)
     // at each channel's own width, rounded from the DAC's 6 bits.
     [[nodiscard]] uint32_t pixel(uint8_t r, uint8_t g, uint8_t b) const;
+    // More than 8 bits in a channel.
+    [[nodiscard]] bool wide() const { return std::max({red_mask, green_mask, blue_mask}) > 0xFF; }
 };
 
 class Drawing {
