@@ -23,7 +23,7 @@ WEB_PACKAGES := emscripten node-terser
 WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium-headless-shell firefox-esr python3-websockets
 # The windows under X servers and the window managers they are tried under.
 X11_TEST_PACKAGES := xvfb xauth python3-xlib python3-numpy x11-xserver-utils x11-utils xdotool xwayland iproute2 dbus dbus-x11 \
-	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 awesome i3 bspwm icewm fluxbox
+	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 awesome i3 bspwm icewm fluxbox jwm herbstluftwm
 # The Wayland window under compositors, headless or nested in Xvfb.
 WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage
 # The terminal room in multiplexers and terminal emulators.

@@ -57,9 +57,14 @@ private:
     void place(const pc::Area &area);
     void map_full_screen();
     [[nodiscard]] bool full_screen_state() const;
-    [[nodiscard]] bool covers_monitor() const;
+    // Where the window is on the screen now, if the server says.
+    [[nodiscard]] std::optional<pc::Area> placed_area() const;
     void window_manager_moved();
-    void ask_full_screen_again();
+    void ask_full_screen_again(const std::optional<pc::Area> &placed);
+    void ask_full_screen();
+    // The window manager told which monitor full screen is on, where it
+    // says it takes that (false otherwise).
+    [[nodiscard]] bool tell_full_screen_monitor() const;
     [[nodiscard]] bool withdrawn() const;
 
     const Connection &connection_;
@@ -79,8 +84,12 @@ private:
     // Mapped out of place with the full-screen state: to be asked for it
     // again once the window manager has taken that state away.
     bool full_screen_again_ = false;
+    // Asking for it again, the window is to be moved to its monitor first.
+    bool move_first_ = false;
     // How many times full screen was asked for again since the map.
     int asks_ = 0;
+    // Where the window was when full screen was last asked for again.
+    std::optional<pc::Area> asked_at_;
     std::optional<std::chrono::steady_clock::time_point> placement_check_;
 };
 
