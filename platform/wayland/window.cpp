@@ -20,6 +20,11 @@ constexpr int32_t windowed_height = 480;
 // Fractional scales come in 120ths.
 constexpr uint32_t scale_unit = 120;
 
+// How long a new size waits for the compositor to say which output the
+// window is on, where the show cannot tell its scale otherwise: longer
+// than sway takes to say it once the window's commit is in.
+constexpr std::chrono::milliseconds output_wait_time{50};
+
 Window &window_of(void *data) { return *static_cast<Window *>(data); }
 
 void on_surface_enter(void *data, wl_surface * /*surface*/, wl_output *output)
@@ -129,19 +134,25 @@ void Window::configure_surface(uint32_t serial)
     // output's, as the compositor will: some (sway) make a window full
     // screen only once it shows its first frame, which would otherwise be
     // a small window's.
+    if (pending_full_screen_ && width > 0 && height > 0)
+        full_screen_size_ = {width, height};
     if (width <= 0 || height <= 0 || (leaving_full_screen && !pending_placed_)) {
-        const Output *output = connection_.outputs().empty() ? nullptr : &connection_.outputs().front();
+        const std::vector<const Output *> outputs = window_outputs();
+        const Output *output = outputs.empty() ? nullptr : outputs.front();
         if (full_screen_ && output != nullptr && output->width > 0 && output->height > 0) {
-            const uint32_t scale = output_scale();
-            width = static_cast<int32_t>(static_cast<int64_t>(output->width) * scale_unit / scale);
-            height = static_cast<int32_t>(static_cast<int64_t>(output->height) * scale_unit / scale);
+            const auto [logical_width, logical_height] = logical_size(*output);
+            width = logical_width;
+            height = logical_height;
         } else {
             width = windowed_width;
             height = windowed_height;
         }
     }
-    if (!configured_ || width != width_ || height != height_)
-        stale_ = true;
+    // A new size whose scale the show cannot tell yet (outputs of the same
+    // logical size at different scales, none entered): the compositor is
+    // given a moment to say which output the window is on.
+    if (shown_ && (width != width_ || height != height_) && !output_known())
+        output_wait_ = std::chrono::steady_clock::now() + output_wait_time;
     width_ = width;
     height_ = height;
     // The state asked for stays until the compositor has made the window
@@ -152,75 +163,125 @@ void Window::configure_surface(uint32_t serial)
     configured_ = true;
     // A configure that changes nothing still waits for a commit: a
     // compositor that moves its windows in transactions (sway) holds
-    // everything else back until then.
-    if (!stale_ && shown_)
+    // everything else back until then, and says which output the window
+    // is on only after.
+    if (shown_ && !needs_frame())
         wl_surface_commit(surface_.get());
 }
 
 void Window::enter_output(wl_output *output)
 {
-    const uint32_t scale = output_scale();
     if (std::find(entered_.begin(), entered_.end(), output) == entered_.end())
         entered_.push_back(output);
-    stale_ = stale_ || output_scale() != scale;
 }
 
-void Window::leave_output(wl_output *output)
+void Window::leave_output(wl_output *output) { std::erase(entered_, output); }
+
+void Window::set_preferred_scale(uint32_t scale) { preferred_scale_ = scale; }
+
+bool Window::needs_frame() const
 {
-    const uint32_t scale = output_scale();
-    std::erase(entered_, output);
-    stale_ = stale_ || output_scale() != scale;
+    if (!configured_)
+        return false;
+    if (!shown_)
+        return true;
+    if (width_ == drawn_width_ && height_ == drawn_height_ && output_scale() == drawn_scale_)
+        return false;
+    return !(output_wait_ && std::chrono::steady_clock::now() < *output_wait_ && !output_known());
 }
 
-void Window::set_preferred_scale(uint32_t scale)
+std::optional<std::chrono::steady_clock::time_point> Window::wake_time() const
 {
-    if (scale != preferred_scale_)
-        stale_ = true;
-    preferred_scale_ = scale;
+    if (output_wait_ && !output_known())
+        return output_wait_;
+    return std::nullopt;
 }
 
-bool Window::on_output(const Output &output) const
+uint32_t Window::scale_of(const Output &output)
 {
-    return entered_.empty() || std::find(entered_.begin(), entered_.end(), output.output.get()) != entered_.end();
+    const uint32_t whole = static_cast<uint32_t>(output.scale) * scale_unit;
+    // A compositor without fractional scaling (sway 1.7) says a fractional
+    // scale rounded up, the scale that its mode and logical size tell (the
+    // longer sides of both, which a rotation turns). That is believed only
+    // between the whole scale below and this one: other compositors'
+    // logical sizes are their own units (mutter's, at scale 2, the mode's
+    // size).
+    const int32_t pixels = std::max(output.width, output.height);
+    const int32_t logical = std::max(output.logical_width, output.logical_height);
+    if (pixels > 0 && logical > 0) {
+        const auto told = static_cast<uint32_t>(rounded(static_cast<double>(pixels) * scale_unit / logical));
+        if (told < whole && told + scale_unit > whole)
+            return told;
+    }
+    return whole;
+}
+
+std::pair<int32_t, int32_t> Window::logical_size(const Output &output)
+{
+    if (output.logical_width > 0 && output.logical_height > 0 && scale_of(output) % scale_unit != 0)
+        return {output.logical_width, output.logical_height};
+    const uint32_t scale = scale_of(output);
+    return {static_cast<int32_t>(static_cast<int64_t>(output.width) * scale_unit / scale),
+            static_cast<int32_t>(static_cast<int64_t>(output.height) * scale_unit / scale)};
+}
+
+std::vector<const Output *> Window::window_outputs() const
+{
+    std::vector<const Output *> found;
+    for (const Output &output : connection_.outputs())
+        if (std::find(entered_.begin(), entered_.end(), output.output.get()) != entered_.end())
+            found.push_back(&output);
+    if (!found.empty())
+        return found;
+    // Not on any yet: those whose logical size is the full-screen size the
+    // compositor gave, each way round; all of them where none is.
+    for (const Output &output : connection_.outputs()) {
+        const auto [width, height] = logical_size(output);
+        if (full_screen_size_ == std::pair{width, height} || full_screen_size_ == std::pair{height, width})
+            found.push_back(&output);
+    }
+    if (found.empty())
+        for (const Output &output : connection_.outputs())
+            found.push_back(&output);
+    return found;
+}
+
+bool Window::output_known() const
+{
+    if (preferred_scale_ != 0 || !entered_.empty())
+        return true;
+    const std::vector<const Output *> outputs = window_outputs();
+    return std::all_of(outputs.begin(), outputs.end(),
+                       [&](const Output *output) { return scale_of(*output) == scale_of(*outputs.front()); });
 }
 
 uint32_t Window::output_scale() const
 {
     if (preferred_scale_ != 0)
         return preferred_scale_;
+    // On several, the largest; before it is on any, the first it could be
+    // on, which the outputs' order makes the compositor's first.
+    const std::vector<const Output *> outputs = window_outputs();
+    if (outputs.empty())
+        return scale_unit;
+    if (entered_.empty())
+        return scale_of(*outputs.front());
     uint32_t scale = 0;
-    for (const Output &output : connection_.outputs()) {
-        if (!on_output(output))
-            continue;
-        const uint32_t whole = static_cast<uint32_t>(output.scale) * scale_unit;
-        uint32_t own = whole;
-        // A compositor without fractional scaling (sway 1.7) says a
-        // fractional scale rounded up, the scale that its mode and logical
-        // size tell (the longer sides of both, which a rotation turns).
-        // That is believed only between the whole scale below and this one:
-        // other compositors' logical sizes are their own units (mutter's,
-        // at scale 2, the mode's size).
-        const int32_t pixels = std::max(output.width, output.height);
-        const int32_t logical = std::max(output.logical_width, output.logical_height);
-        if (pixels > 0 && logical > 0) {
-            const auto told = static_cast<uint32_t>(rounded(static_cast<double>(pixels) * scale_unit / logical));
-            if (told < whole && told + scale_unit > whole)
-                own = told;
-        }
-        scale = std::max(scale, own);
-    }
-    return scale != 0 ? scale : scale_unit;
+    for (const Output *output : outputs)
+        scale = std::max(scale, scale_of(*output));
+    return scale;
 }
 
 std::pair<int, int> Window::largest_output() const
 {
+    std::vector<const Output *> outputs = window_outputs();
+    if (entered_.empty() && !outputs.empty())
+        outputs.resize(1);
     int width = 0;
     int height = 0;
-    for (const Output &output : connection_.outputs()) {
-        if (on_output(output)) {
-            width = std::max(width, output.width);
-            height = std::max(height, output.height);
-        }
+    for (const Output *output : outputs) {
+        width = std::max(width, output->width);
+        height = std::max(height, output->height);
     }
     return {width, height};
 }
@@ -287,7 +348,9 @@ void Window::present()
     wl_surface_damage_buffer(surface_.get(), 0, 0, buffer_width, buffer_height);
     wl_surface_commit(surface_.get());
     buffer->hand_over();
-    stale_ = false;
+    drawn_width_ = width_;
+    drawn_height_ = height_;
+    drawn_scale_ = scale;
     shown_ = true;
 }
 

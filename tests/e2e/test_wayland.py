@@ -187,6 +187,29 @@ class ShrunkOutput(ScaledOutput):
     output_scale = 0.5
 
 
+class TwoOutputs(wayland.CompositorTestCase):
+    """Two outputs of the same logical size, 1920 x 1080 at scale 1 (which
+    has the focus) and 3840 x 2160 at scale 2: sway says which one the
+    window is on only once it has shown a frame, and the show commits no
+    buffer at the other's scale."""
+
+    outputs = 2
+    config = "output HEADLESS-2 resolution 3840x2160 scale 2 position 1920 0\nfocus output HEADLESS-1\n"
+
+    def test_no_buffer_at_the_other_outputs_scale(self):
+        show = self.show(extra={"WAYLAND_DEBUG": "client"})
+        show.wait_for(self.compositor.expect(self.pcx))
+        self.compositor.type("a")
+        show.wait_for(self.compositor.expect(self.bmp))
+        self.compositor.type("b")
+        status, stdout, stderr = show.finish()
+        self.assertEqual((stdout, status), (oracle.SIGNATURE, 0))
+        requests = [line.split("-> ", 1)[1] for line in stderr.decode().splitlines() if "-> " in line]
+        scales = {r.split("set_buffer_scale(", 1)[1].rstrip(")") for r in requests if ".set_buffer_scale(" in r}
+        buffers = {tuple(r.split("create_buffer(", 1)[1].split(", ")[2:4]) for r in requests if ".create_buffer(" in r}
+        self.assertEqual((scales, buffers), ({"1"}, {("1920", "1080")}))
+
+
 class NoKeyboard(wayland.CompositorTestCase):
     """A seat with no keyboard at all: the picture still shows, and a
     signal still ends the show."""

@@ -78,11 +78,13 @@ class WaylandScreen:
 class Compositor(WaylandScreen):
     """A headless sway whose output is `size` in its own pixels, at
     `scale`, with the show's programs copied where its user can run them,
-    and a keyboard in its seat unless `keyboard` is false."""
+    and a keyboard in its seat unless `keyboard` is false. With more
+    `outputs` (set up by `config`), the first alone is read back."""
 
-    def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True):
+    def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True, outputs=1):
         self.sway = HeadlessSway(*size, scale=scale, patience=PATIENCE,
-                                 preexec_fn=show_process.end_with_parent, config=config)
+                                 preexec_fn=show_process.end_with_parent, config=config, outputs=outputs)
+        self.read_back = "HEADLESS-1" if outputs > 1 else None
         self.keyboard = None
         try:
             super().__init__(self.sway, size)
@@ -115,7 +117,7 @@ class Compositor(WaylandScreen):
         self.sway.close()
 
     def screenshot(self):
-        return self.sway.screenshot()
+        return self.sway.screenshot(self.read_back)
 
     # ------------------------------------------------------------ input
 
@@ -324,11 +326,12 @@ class CompositorTestCase(show_process.ShowTestCase):
     output_scale = 1
     keyboard = True
     config = ""  # more of sway's configuration
+    outputs = 1
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.compositor = Compositor(cls.output_size, cls.output_scale, cls.config, cls.keyboard)
+        cls.compositor = Compositor(cls.output_size, cls.output_scale, cls.config, cls.keyboard, cls.outputs)
         cls.addClassCleanup(cls.compositor.close)
 
     def setUp(self):
