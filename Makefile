@@ -7,7 +7,7 @@ JOBS := $(shell nproc)
 # The Debian packages that each target needs, in one place.
 RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libglib2.0-dev libxkbcommon-dev libxkbcommon-x11-dev \
 	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data \
-	libwayland-dev libwayland-bin wayland-protocols
+	libwayland-dev libwayland-bin wayland-protocols libdecor-0-dev
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 # The Debian package, and the tools that check it (lintian, hardening-check,
@@ -25,7 +25,7 @@ WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium-headless-shell firefox-esr python3
 X11_TEST_PACKAGES := xvfb xauth python3-xlib python3-numpy x11-xserver-utils x11-utils xdotool xwayland iproute2 dbus dbus-x11 \
 	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 awesome i3 bspwm icewm fluxbox jwm herbstluftwm
 # The Wayland window under compositors, headless or nested in Xvfb.
-WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage
+WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage libdecor-0-plugin-1-cairo
 # The terminal room in multiplexers and terminal emulators.
 TERMINAL_TEST_PACKAGES := tmux screen util-linux kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
 # The unit tests, the decoders compared, the linters.

@@ -74,6 +74,23 @@ void on_toplevel_close(void *data, xdg_toplevel * /*toplevel*/) { window_of(data
 constexpr xdg_toplevel_listener toplevel_listener{on_toplevel_configure, on_toplevel_close, nullptr,
                                                   nullptr};
 
+void on_decoration_configure(void *data, zxdg_toplevel_decoration_v1 * /*decoration*/, uint32_t mode)
+{
+    window_of(data).set_decoration_mode(mode);
+}
+constexpr zxdg_toplevel_decoration_v1_listener decoration_listener{on_decoration_configure};
+
+void on_frame_configure(libdecor_frame * /*frame*/, libdecor_configuration *configuration, void *data)
+{
+    window_of(data).configure_frame(configuration);
+}
+void on_frame_close(libdecor_frame * /*frame*/, void *data) { window_of(data).close(); }
+void on_frame_commit(libdecor_frame * /*frame*/, void *data) { window_of(data).commit(); }
+void on_frame_dismiss_popup(libdecor_frame * /*frame*/, const char * /*seat*/, void * /*data*/) {}
+libdecor_frame_interface frame_listener{on_frame_configure, on_frame_close, on_frame_commit, on_frame_dismiss_popup,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr};
+
 void on_preferred_scale(void *data, wp_fractional_scale_v1 * /*scale*/, uint32_t scale)
 {
     window_of(data).set_preferred_scale(scale);
@@ -84,9 +101,30 @@ constexpr wp_fractional_scale_v1_listener fractional_scale_listener{on_preferred
 
 Window::Window(Connection &connection) : connection_(connection)
 {
+    make_surface();
+    xdg_surface_.reset(xdg_wm_base_get_xdg_surface(connection_.wm_base(), surface_.get()));
+    xdg_surface_add_listener(xdg_surface_.get(), &xdg_surface_listener, this);
+    toplevel_.reset(xdg_surface_get_toplevel(xdg_surface_.get()));
+    xdg_toplevel *toplevel = toplevel_.get();
+    xdg_toplevel_add_listener(toplevel, &toplevel_listener, this);
+    xdg_toplevel_set_title(toplevel, "diaporama");
+    xdg_toplevel_set_app_id(toplevel, "diaporama");
+    if (connection_.decorations() != nullptr) {
+        decoration_.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decorations(), toplevel));
+        zxdg_toplevel_decoration_v1_add_listener(decoration_.get(), &decoration_listener, this);
+        zxdg_toplevel_decoration_v1_set_mode(decoration_.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
+    xdg_toplevel_set_fullscreen(toplevel, nullptr);
+    wl_surface_commit(surface_.get());
+}
+
+void Window::make_surface()
+{
     surface_.reset(wl_compositor_create_surface(connection_.compositor()));
     wl_surface *surface = surface_.get();
     wl_surface_add_listener(surface, &surface_listener, this);
+    if (Seat *seat = connection_.seat())
+        seat->hide_pointer_over(surface);
     // A fractional scale needs a viewport to say the window's size in
     // logical units, the buffer being in the output's pixels.
     if (connection_.viewporter() != nullptr)
@@ -96,21 +134,61 @@ Window::Window(Connection &connection) : connection_(connection)
             wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractional_scale(), surface));
         wp_fractional_scale_v1_add_listener(fractional_scale_.get(), &fractional_scale_listener, this);
     }
-
-    xdg_surface_.reset(xdg_wm_base_get_xdg_surface(connection_.wm_base(), surface));
-    xdg_surface_add_listener(xdg_surface_.get(), &xdg_surface_listener, this);
-    toplevel_.reset(xdg_surface_get_toplevel(xdg_surface_.get()));
-    xdg_toplevel *toplevel = toplevel_.get();
-    xdg_toplevel_add_listener(toplevel, &toplevel_listener, this);
-    xdg_toplevel_set_title(toplevel, "diaporama");
-    xdg_toplevel_set_app_id(toplevel, "diaporama");
-    if (connection_.decorations() != nullptr) {
-        decoration_.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(connection_.decorations(), toplevel));
-        zxdg_toplevel_decoration_v1_set_mode(decoration_.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
-    }
-    xdg_toplevel_set_fullscreen(toplevel, nullptr);
-    wl_surface_commit(surface);
 }
+
+bool Window::decorate()
+{
+    if (!decorations_tried_) {
+        decorations_tried_ = true;
+        decorations_ = Decorations::load(connection_.display());
+    }
+    if (!decorations_ || decorations_->failed())
+        return false;
+    // A window anew, on a surface of its own: libdecor makes the toplevel
+    // and its decorations around the surface it is given, one that has
+    // never shown a frame.
+    decoration_.reset();
+    toplevel_.reset();
+    xdg_surface_.reset();
+    fractional_scale_.reset();
+    viewport_.reset();
+    surface_.reset();
+    buffers_.clear();
+    entered_.clear();
+    preferred_scale_ = 0;
+    configured_ = false;
+    configured_full_screen_ = false;
+    shown_ = false;
+    drawn_width_ = drawn_height_ = 0;
+    drawn_scale_ = 0;
+    make_surface();
+    frame_ = decorations_->decorate(surface_.get(), &frame_listener, this);
+    return frame_ != nullptr;
+}
+
+void Window::configure_frame(libdecor_configuration *configuration)
+{
+    const Decorations::Library &library = decorations_->library();
+    int width = 0;
+    int height = 0;
+    if (!library.content_size(configuration, frame_.get(), &width, &height))
+        width = height = 0;
+    libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+    if (!library.window_state(configuration, &state))
+        state = LIBDECOR_WINDOW_STATE_NONE;
+    const bool full_screen = (state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
+    const auto placing = LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_TILED_LEFT |
+                         LIBDECOR_WINDOW_STATE_TILED_RIGHT | LIBDECOR_WINDOW_STATE_TILED_TOP |
+                         LIBDECOR_WINDOW_STATE_TILED_BOTTOM;
+    configure_toplevel(width, height, full_screen, full_screen || (state & placing) != 0);
+    apply_configure();
+    libdecor_state *content = library.state_new(width_, height_);
+    library.commit(frame_.get(), content, configuration);
+    library.state_free(content);
+    finish_configure();
+}
+
+void Window::commit() { wl_surface_commit(surface_.get()); }
 
 void Window::configure_toplevel(int32_t width, int32_t height, bool full_screen, bool placed)
 {
@@ -122,7 +200,20 @@ void Window::configure_toplevel(int32_t width, int32_t height, bool full_screen,
 
 void Window::configure_surface(uint32_t serial)
 {
+    // Let out of full screen into a window of its own (not tiled nor
+    // maximized, as a kiosk keeps it) by a compositor that draws no
+    // decorations: the window draws its own, as a new window, where it
+    // can.
+    const bool floating = configured_full_screen_ && !pending_full_screen_ && !pending_placed_ && !full_screen_;
+    if (floating && !compositor_decorates() && decorate())
+        return;
     xdg_surface_ack_configure(xdg_surface_.get(), serial);
+    apply_configure();
+    finish_configure();
+}
+
+void Window::apply_configure()
+{
     int32_t width = pending_width_;
     int32_t height = pending_height_;
     // Out of full screen into no state at all (not tiled, maximized or
@@ -161,6 +252,10 @@ void Window::configure_surface(uint32_t serial)
         full_screen_ = pending_full_screen_;
     shown_full_screen_ = shown_full_screen_ || pending_full_screen_;
     configured_ = true;
+}
+
+void Window::finish_configure()
+{
     // A configure that changes nothing still waits for a commit: a
     // compositor that moves its windows in transactions (sway) holds
     // everything else back until then, and says which output the window
@@ -354,14 +449,26 @@ void Window::present()
     shown_ = true;
 }
 
+bool Window::compositor_decorates() const
+{
+    return decoration_ != nullptr && decoration_mode_ == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+}
+
 void Window::toggle_full_screen()
 {
-    if (full_screen_)
-        xdg_toplevel_unset_fullscreen(toplevel_.get());
-    else
-        xdg_toplevel_set_fullscreen(toplevel_.get(), nullptr);
     // What the compositor makes of it comes as a configure.
     full_screen_ = !full_screen_;
+    if (frame_) {
+        if (full_screen_)
+            decorations_->library().set_full_screen(frame_.get(), nullptr);
+        else
+            decorations_->library().unset_full_screen(frame_.get());
+        return;
+    }
+    if (full_screen_)
+        xdg_toplevel_set_fullscreen(toplevel_.get(), nullptr);
+    else
+        xdg_toplevel_unset_fullscreen(toplevel_.get());
 }
 
 } // namespace wayland

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/wayland/connection.h"
+#include "platform/wayland/decorations.h"
 #include "platform/wayland/proxy.h"
 #include "platform/wayland/shm_buffer.h"
 
@@ -53,11 +54,26 @@ public:
     void configure_toplevel(int32_t width, int32_t height, bool full_screen, bool placed);
     void configure_surface(uint32_t serial);
     void close() { closed_ = true; }
+    void set_decoration_mode(uint32_t mode) { decoration_mode_ = mode; }
+    void configure_frame(libdecor_configuration *configuration);
+    void commit();
     void enter_output(wl_output *output);
     void leave_output(wl_output *output);
     void set_preferred_scale(uint32_t scale);
 
 private:
+    // The surface, with its viewport and fractional scale where the
+    // compositor has them.
+    void make_surface();
+    // The window anew, in decorations of its own (libdecor); false where
+    // they cannot be had.
+    bool decorate();
+    // The compositor draws the window's decorations (xdg-decoration's
+    // server side).
+    [[nodiscard]] bool compositor_decorates() const;
+    // A configure's size and state taken, then answered.
+    void apply_configure();
+    void finish_configure();
     // The output's pixels per logical unit, in 120ths: the compositor's
     // preferred fractional scale, else the largest of the outputs the
     // window is on (before it is on any, the first it could be on).
@@ -78,15 +94,21 @@ private:
     ShmBuffer *free_buffer(int width, int height);
 
     Connection &connection_;
+    // libdecor, once the window has left full screen on a compositor that
+    // draws no decorations.
+    std::unique_ptr<Decorations> decorations_;
+    bool decorations_tried_ = false;
     // Each goes before those above it: the decoration, the toplevel, its
-    // xdg_surface, then the surface's fractional scale and viewport, and
-    // the surface last.
+    // xdg_surface (or libdecor's frame, which holds its own), then the
+    // surface's fractional scale and viewport, and the surface last.
     Proxy<wl_surface> surface_;
     Proxy<wp_viewport> viewport_;
     Proxy<wp_fractional_scale_v1> fractional_scale_;
     Proxy<xdg_surface> xdg_surface_;
     Proxy<xdg_toplevel> toplevel_;
     Proxy<zxdg_toplevel_decoration_v1> decoration_;
+    Decorations::Frame frame_{nullptr, {nullptr}};
+    uint32_t decoration_mode_ = 0; // as xdg-decoration said
 
     // As the last toplevel configure said; applied at the surface's.
     int32_t pending_width_ = 0;

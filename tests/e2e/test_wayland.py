@@ -28,7 +28,7 @@ class WaylandWindow(wayland.CompositorTestCase):
         objects = rooms.mapped_objects(show.process.pid)
         self.assertIn("diaporama-wayland.so", objects)
         for library in ("diaporama-x11.so", "diaporama-terminal.so", "libxcb", "libX11",
-                        "libEGL", "libGL", *rooms.TERMINAL_LIBRARIES):
+                        "libEGL", "libGL", "libdecor", *rooms.TERMINAL_LIBRARIES):
             self.assertFalse([o for o in objects if o.startswith(library)], objects)
         if not timing.FACTOR > 1:  # the sanitizers bring their own runtimes
             self.assertLessEqual(len(objects), rooms.MOST_OBJECTS, objects)

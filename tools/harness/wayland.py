@@ -21,8 +21,10 @@ import subprocess
 import tempfile
 import time
 
+from Xlib import X
+
 import processes
-from harness import oracle, show_process, x11
+from harness import oracle, show_process, timing, x11
 from harness.oracle import BMP, PCX, SIGNATURE
 from harness.timing import ENDING, PATIENCE
 from headless_sway import HeadlessSway
@@ -234,6 +236,7 @@ class NestedCompositor(WaylandScreen):
         super().__init__(UserSession(f"diaporama-{kind}-", show_process.end_with_parent, refuses_root), size)
         self.kind = kind
         self.xserver = self.process = None
+        self.pointer_entered = False
         try:
             self.xserver = x11.XServer(*size)
             self.environment["DISPLAY"] = self.xserver.name
@@ -271,6 +274,52 @@ class NestedCompositor(WaylandScreen):
         "alt+Return") pressed and released."""
         subprocess.run(["xdotool", "key", name], check=True, timeout=10,
                        env=dict(os.environ, DISPLAY=self.xserver.name))
+
+    def pointer(self, *steps):
+        """xdotool's pointer commands (mousemove, mousedown, sleep...) in
+        the compositor's X server, one after another."""
+        if not self.pointer_entered:
+            self._enter_pointer()
+        subprocess.run(["xdotool", *steps], check=True, timeout=30, env=dict(os.environ, DISPLAY=self.xserver.name))
+
+    def _enter_pointer(self):
+        """The pointer made to enter the compositor's window, as it does
+        when a user's pointer comes to it: weston's x11 backend follows the
+        pointer by how far it moves from where it entered, and one that was
+        there from the start never entered. A window of no size of the
+        test's own, mapped under the pointer and taken away again, has it
+        leave and enter."""
+        root = self.xserver.root
+        where = root.query_pointer()
+        window = root.create_window(where.root_x, where.root_y, 1, 1, 0, X.CopyFromParent, X.InputOnly,
+                                    X.CopyFromParent, override_redirect=True)
+        window.map()
+        self.xserver.display.sync()
+        window.destroy()
+        self.xserver.display.sync()
+        self.pointer_entered = True
+
+    def drag(self, start, by):
+        """The pointer brought to `start`, the first button pressed there,
+        the pointer moved `by` (x, y) in steps, and the button released:
+        each after a moment, for the compositor to have followed the
+        pointer before the press, and the window to have begun a move or
+        a resize with the press before the steps."""
+        x, y = start
+        dx, dy = by
+        pause = str(timing.scaled(0.2))
+        steps = ["mousemove", str(x - 1), str(y), "sleep", pause, "mousemove", str(x), str(y), "sleep", pause,
+                 "mousedown", "1", "sleep", pause]
+        for step in range(1, 6):
+            steps += ["mousemove", str(x + dx * step // 5), str(y + dy * step // 5), "sleep", "0.05"]
+        self.pointer(*steps, "sleep", pause, "mouseup", "1")
+
+    def click(self, x, y):
+        """The first button clicked at (x, y), once the compositor has
+        followed the pointer there."""
+        pause = str(timing.scaled(0.2))
+        self.pointer("mousemove", str(x - 1), str(y), "sleep", pause, "mousemove", str(x), str(y), "sleep", pause,
+                     "click", "1")
 
     def kill(self):
         """The compositor killed, its whole session with it."""
