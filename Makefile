@@ -24,8 +24,10 @@ WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium-headless-shell firefox-esr python3
 # The windows under X servers and the window managers they are tried under.
 X11_TEST_PACKAGES := xvfb xauth python3-xlib python3-numpy x11-xserver-utils x11-utils xdotool xwayland iproute2 dbus dbus-x11 \
 	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 awesome i3 bspwm icewm fluxbox jwm herbstluftwm
-# The Wayland window under compositors, headless or nested in Xvfb.
-WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage libdecor-0-plugin-1-cairo
+# The Wayland window under compositors, headless or nested in Xvfb; mutter
+# headless read back through its screen cast (PipeWire, GStreamer).
+WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage libdecor-0-plugin-1-cairo \
+	pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good python3-gi
 # The terminal room in multiplexers and terminal emulators.
 TERMINAL_TEST_PACKAGES := tmux screen util-linux kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
 # The unit tests, the decoders compared, the linters.

@@ -8,11 +8,18 @@ compositor killed under the show.
 cage's headless backend is not among them: there any window that covers the
 whole output reads back black with grim, the show's or an image viewer's,
 while one a row short of it is exact (see the README)."""
+import copy
+import os
+import signal
+import subprocess
 import tempfile
 import time
 import unittest
 
-from PIL import ImageChops
+import numpy
+from PIL import Image, ImageChops
+
+import processes
 
 from harness import oracle, show_process, timing, wayland
 from harness.oracle import BMP, PCX
@@ -269,6 +276,84 @@ class Cage(DesktopChecks, unittest.TestCase):
     kind = "cage"
     size = (1024, 768)
     toggles = False
+
+
+class MutterFractional(unittest.TestCase):
+    """mutter headless at its 175 % step (1.7391: 1920 x 1080 pixels for
+    1104 x 621 of its units), read back through its screen cast. mutter
+    shows a full-screen buffer of the output's pixels through a viewport
+    one column to the left from column 960 on (the last one black): a
+    reference client of libwayland alone (reference_buffer.cpp) shows
+    which column of its buffer each column of the output shows. Both
+    pictures must be what mutter makes of an exact buffer that way (and
+    exact, should mutter show the reference as it is)."""
+
+    size = (1920, 1080)
+    scale = 1.7391
+
+    @classmethod
+    def setUpClass(cls):
+        show_process.check_environment()
+        cls.compositor = wayland.HeadlessMutter(cls.size, cls.scale)
+        cls.addClassCleanup(cls.compositor.close)
+
+    def shown_columns(self):
+        """Which column of the reference's buffer each column of the
+        output shows, -1 for none; once the reference is on the output."""
+        program = os.environ["REFERENCE_BUFFER"]
+        reference = self.compositor.session.start([program], environment=self.compositor.environment,
+                                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        try:
+            row = self.size[1] // 2
+            deadline = time.monotonic() + timing.PATIENCE
+            while True:
+                line = numpy.asarray(self.compositor.screenshot(), dtype=numpy.int64)[row]
+                columns = line[:, 0] + (line[:, 1] + 16) // 32 * 256
+                columns[(line[:, 2] != row % 256) | (columns >= self.size[0])] = -1
+                # Most columns its own, give or take one: the reference.
+                if numpy.count_nonzero(numpy.abs(columns - numpy.arange(self.size[0])) <= 1) > 0.9 * self.size[0]:
+                    return columns
+                self.assertIsNone(reference.poll(), "the reference client ended")
+                self.assertLess(time.monotonic(), deadline, "the reference buffer never showed")
+                time.sleep(0.1)
+        finally:
+            processes.end(reference)
+
+    @staticmethod
+    def as_shown(expectation, columns):
+        """`expectation` as the output shows it where each column shows
+        the buffer's column `columns` gives (black where none)."""
+        shown = copy.copy(expectation)
+        image = numpy.asarray(expectation.image)
+        exact = numpy.asarray(expectation.exact)
+        some = columns >= 0
+        shown_image = numpy.zeros_like(image)
+        shown_image[:, some] = image[:, columns[some]]
+        shown_exact = numpy.full_like(exact, 255)
+        shown_exact[:, some] = exact[:, columns[some]]
+        shown.image = Image.fromarray(shown_image)
+        shown.exact = Image.fromarray(shown_exact)
+        shown.label = f"{expectation.label}, as mutter shows the reference"
+        return shown
+
+    def test_pictures_as_mutter_shows_a_reference_buffer(self):
+        columns = self.shown_columns()
+        own = numpy.array_equal(columns, numpy.arange(self.size[0]))
+        # The second picture under the first one's name, as a PCX of its
+        # own: nothing can be typed into a headless mutter.
+        folder = wayland.picture_folder(self.compositor, {PCX: PCX})
+        other = wayland.picture_folder(self.compositor, {})
+        with Image.open(os.path.join(oracle.SAMPLES, BMP)) as picture:
+            picture.save(os.path.join(other, PCX))
+        self.compositor.session.give(os.path.join(other, PCX))
+        for pictures in (folder, other):
+            with self.subTest(picture=pictures):
+                picture = oracle.Picture.from_file(os.path.join(pictures, PCX))
+                expectation = self.compositor.expect(picture)
+                with wayland.WaylandShow(self.compositor, pictures) as show:
+                    show.wait_for(expectation if own else self.as_shown(expectation, columns))
+                    show.signal(signal.SIGTERM)
+                    self.assertEqual(show.finish(), (0, b"", b""))
 
 
 if __name__ == "__main__":

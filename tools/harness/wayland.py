@@ -11,6 +11,7 @@ executable and its rooms' modules, which that id can read wherever the
 build folder is.
 """
 import glob
+import io
 import json
 import os
 import shutil
@@ -21,6 +22,7 @@ import subprocess
 import tempfile
 import time
 
+from PIL import Image
 from Xlib import X
 
 import processes
@@ -332,6 +334,68 @@ class NestedCompositor(WaylandScreen):
             self.log.close()
         if self.xserver is not None:
             self.xserver.close()
+        self.session.close()
+
+
+class HeadlessMutter(WaylandScreen):
+    """GNOME's mutter headless, with one virtual monitor of `size` at
+    `scale` (the nearest of mutter's own steps, `scale` after), read back
+    through its screen cast (tools/mutter_screencast.py): a monitor's own
+    pixels at a fractional scale, which mutter nested in an X server shows
+    at its logical size. It has no seat: nothing is typed there."""
+
+    def __init__(self, size=(1920, 1080), scale=1):
+        super().__init__(UserSession("diaporama-mutter-", show_process.end_with_parent, False), size)
+        self.process = None
+        try:
+            # The keyfile settings: mutter's fractional scales are an
+            # experimental feature of its own.
+            settings = os.path.join(self.session.home, "config", "glib-2.0", "settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "keyfile"), "w", encoding="utf-8") as file:
+                file.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+            for path in glob.glob(os.path.join(self.session.home, "config", "**"), recursive=True):
+                self.session.give(path)
+            self.environment.update(XDG_CONFIG_HOME=os.path.join(self.session.home, "config"),
+                                    GSETTINGS_BACKEND="keyfile")
+            info = os.path.join(self.session.home, "cast")
+            caster = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "mutter_screencast.py")
+            self.process = self.session.start(
+                ["dbus-run-session", "--", "/usr/bin/python3", caster, f"{size[0]}x{size[1]}", str(scale),
+                 NESTED_SOCKET, info],
+                environment=self.environment, start_new_session=True, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 3 * PATIENCE
+            while not os.path.exists(info):
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("mutter's screen cast did not start:\n" + self.log_text())
+                time.sleep(0.05)
+            with open(info, encoding="utf-8") as file:
+                node, self.scale = file.read().split()
+            self.node = int(node)
+            self.scale = float(self.scale)
+            self.environment["WAYLAND_DISPLAY"] = NESTED_SOCKET
+        except BaseException:
+            self.close()
+            raise
+
+    def log_text(self):
+        try:
+            with open(os.path.join(self.session.home, "screencast.log"), "rb") as file:
+                return file.read().decode(errors="replace")[-3000:]
+        except OSError:
+            return ""
+
+    def screenshot(self):
+        """A frame of the cast: the monitor as mutter composites it."""
+        grab = self.session.run(["gst-launch-1.0", "-q", "pipewiresrc", f"path={self.node}", "num-buffers=1",
+                                 "!", "videoconvert", "!", "pngenc", "!", "fdsink", "fd=1"],
+                                timeout=timing.scaled(10), environment=self.environment)
+        return Image.open(io.BytesIO(grab.stdout)).convert("RGB")
+
+    def close(self):
+        if self.process is not None:
+            processes.end_group(self.process)
         self.session.close()
 
 
