@@ -13,7 +13,6 @@ import time
 import unittest
 
 from harness import oracle, show_process, timing, x11
-from harness.oracle import BMP, PCX
 
 
 def bare_environment(**variables):
