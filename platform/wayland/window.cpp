@@ -287,7 +287,7 @@ bool Window::needs_frame() const
 
 std::optional<std::chrono::steady_clock::time_point> Window::wake_time() const
 {
-    if (output_wait_ && !output_known())
+    if (output_wait_ && !output_known() && std::chrono::steady_clock::now() < *output_wait_)
         return output_wait_;
     return std::nullopt;
 }
@@ -446,6 +446,7 @@ void Window::present()
     drawn_width_ = width_;
     drawn_height_ = height_;
     drawn_scale_ = scale;
+    output_wait_.reset();
     shown_ = true;
 }
 

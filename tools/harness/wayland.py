@@ -83,12 +83,13 @@ class Compositor(WaylandScreen):
     """A headless sway whose output is `size` in its own pixels, at
     `scale`, with the show's programs copied where its user can run them,
     and a keyboard in its seat unless `keyboard` is false. With more
-    `outputs` (set up by `config`), the first alone is read back."""
+    `outputs` (set up by `config`), the one named `read_back` alone
+    (HEADLESS-1 unless told) is read back, and it is `size`."""
 
-    def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True, outputs=1):
+    def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True, outputs=1, read_back=None):
         self.sway = HeadlessSway(*size, scale=scale, patience=PATIENCE,
                                  preexec_fn=show_process.end_with_parent, config=config, outputs=outputs)
-        self.read_back = "HEADLESS-1" if outputs > 1 else None
+        self.read_back = read_back or ("HEADLESS-1" if outputs > 1 else None)
         self.keyboard = None
         try:
             super().__init__(self.sway, size)
@@ -440,11 +441,13 @@ class CompositorTestCase(show_process.ShowTestCase):
     keyboard = True
     config = ""  # more of sway's configuration
     outputs = 1
+    read_back = None  # of several outputs, the one read back
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.compositor = Compositor(cls.output_size, cls.output_scale, cls.config, cls.keyboard, cls.outputs)
+        cls.compositor = Compositor(cls.output_size, cls.output_scale, cls.config, cls.keyboard, cls.outputs,
+                                    cls.read_back)
         cls.addClassCleanup(cls.compositor.close)
 
     def setUp(self):
