@@ -315,6 +315,8 @@ class NestedCompositor(WaylandScreen):
                  "mousedown", "1", "sleep", pause]
         for step in range(1, 6):
             steps += ["mousemove", str(x + dx * step // 5), str(y + dy * step // 5), "sleep", "0.05"]
+        # Once more at the end, for a move that began late.
+        steps += ["sleep", pause, "mousemove", str(x + dx - 1), str(y + dy), "mousemove", str(x + dx), str(y + dy)]
         self.pointer(*steps, "sleep", pause, "mouseup", "1")
 
     def click(self, x, y):
