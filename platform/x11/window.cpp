@@ -179,7 +179,7 @@ bool Window::check_placement()
     // Put back where it was when full screen was last asked for, the
     // window is where the window manager's own rule wants it (herbstluftwm
     // gives full screen on the focused monitor): it stays there.
-    if (asked_at_ == placed) {
+    if (asked_at_ && asked_at_ == placed) {
         asks_ = most_asks;
         return true;
     }
