@@ -5,9 +5,11 @@
 JOBS := $(shell nproc)
 
 # The Debian packages that each target needs, in one place.
+# The console room's library, libdrm (the kernel's mode setting).
+DRM_PACKAGES := libdrm-dev
 RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libglib2.0-dev libxkbcommon-dev libxkbcommon-x11-dev \
 	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data \
-	libwayland-dev libwayland-bin wayland-protocols libdecor-0-dev
+	libwayland-dev libwayland-bin wayland-protocols libdecor-0-dev $(DRM_PACKAGES)
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 # The Debian package, and the tools that check it (lintian, hardening-check,
@@ -30,19 +32,24 @@ WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage libdecor-0-plu
 	pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good python3-gi
 # The terminal room in multiplexers and terminal emulators.
 TERMINAL_TEST_PACKAGES := tmux screen util-linux kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
+# The console room in virtual machines: QEMU, the initramfs's busybox and
+# cpio, depmod for the kernel's modules (the kernel itself is downloaded
+# into the build folder, never installed), the screens compared.
+VM_TEST_PACKAGES := qemu-system-x86 busybox-static cpio kmod python3-numpy python3-pil
 # The unit tests, the decoders compared, the linters.
 CHECK_PACKAGES := googletest libgtest-dev python3 python3-pil imagemagick xkb-data binutils \
 	clang-tidy clang-format pyflakes3 shellcheck
 TEST_PACKAGES := $(sort $(RUN_PACKAGES) $(CHECK_PACKAGES) $(FUZZ_PACKAGES) $(DEB_TEST_PACKAGES) $(DOS_TEST_PACKAGES) \
-	$(WEB_TEST_PACKAGES) $(X11_TEST_PACKAGES) $(WAYLAND_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES))
+	$(WEB_TEST_PACKAGES) $(X11_TEST_PACKAGES) $(WAYLAND_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(VM_TEST_PACKAGES))
 # The show's peers and floors: SDL_image, feh, imv, swayimg, the chafa
-# command, Chromium.
+# command, Chromium; the X11 screen read back through DAMAGE and MIT-SHM.
 BENCH_PACKAGES := $(sort $(RUN_PACKAGES) $(DEB_PACKAGES) $(WEB_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev \
-	libx11-dev feh xvfb xauth sway grim python3 python3-pil chafa imv swayimg chromium-headless-shell \
-	python3-websockets)
+	libx11-dev libxext-dev libxdamage-dev feh xvfb xauth sway python3 python3-pil chafa imv swayimg \
+	chromium-headless-shell python3-websockets procps)
 
 DEB_BUILD := build-deb
 WEB_BUILD := build-web
+WEB_TREE := build-web-tree
 FUZZ_BUILD := build-fuzz
 DOS_BUILD := build-dos
 FUZZ_SECONDS ?= 180
@@ -74,13 +81,14 @@ build:
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Release, in a build folder of its own; the figures are printed, not
-# checked.
+# checked, and written into docs/performance.md. A loader slower than 1.2
+# times its stream floor fails it, once everything is written.
 bench:
 	@tools/install-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory build PRESET=bench
 	@$(MAKE) --no-print-directory deb
 	@$(MAKE) --no-print-directory web
-	/usr/bin/python3 bench/report.py build-bench samples --web $(WEB_BUILD) \
+	/usr/bin/python3 bench/report.py build-bench samples --web $(WEB_BUILD) --page docs/performance.md \
 		--package $(DEB_BUILD)/diaporama_$$(dpkg-parsechangelog -S Version)_$$(dpkg --print-architecture).deb
 
 # make deb: the Debian package, built by Debian's tools in $(DEB_BUILD).
@@ -101,16 +109,18 @@ dos:
 	@$(MAKE) --no-print-directory build PRESET=dos
 	@ls -l $(DOS_BUILD)/DIAPO.COM
 
-# make web: the show as a web page in $(WEB_BUILD) (index.html and
-# diaporama.wasm); serve the folder with the two pictures beside them.
-# Debian's emscripten finds Debian's node modules and its Python only when
-# told.
+# make web: the show as a web page in $(WEB_BUILD), its three files alone
+# (index.html, diaporama.js, diaporama.wasm); serve the folder with the two
+# pictures beside them. The build tree is $(WEB_TREE); a $(WEB_BUILD) that
+# is a build tree of before goes first. Debian's emscripten finds Debian's
+# node modules and its Python only when told.
 web: export NODE_PATH := /usr/share/nodejs
 web: export EMSDK_PYTHON := /usr/bin/python3
 web:
 	@tools/install-packages $(WEB_PACKAGES)
-	emcmake cmake --preset web >/dev/null
-	cmake --build --preset web -j $(JOBS)
+	@if [ -f $(WEB_BUILD)/CMakeCache.txt ]; then rm -rf $(WEB_BUILD); fi
+	emcmake cmake --preset web -B $(WEB_TREE) -DWEB_PAGE_DIR=$(abspath $(WEB_BUILD)) >/dev/null
+	cmake --build $(WEB_TREE) -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize build-bench $(FUZZ_BUILD) $(DEB_BUILD) $(DOS_BUILD) $(WEB_BUILD)
+	rm -rf build build-sanitize build-bench $(FUZZ_BUILD) $(DEB_BUILD) $(DOS_BUILD) $(WEB_BUILD) $(WEB_TREE)

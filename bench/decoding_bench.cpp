@@ -2,8 +2,10 @@
 // would reach for (SDL_image's IMG_Load for PCX, SDL's own SDL_LoadBMP) and
 // against a floor that does only what any loader of these files must: read
 // the whole file into memory, copy 64,000 pixels, set 256 colour registers;
-// and, for PCX, a second floor that reads the file one byte at a time
-// through a buffered stream, as a run-length decoder reading a stream must.
+// and a stream floor for each, that reads the file through a stream with
+// the loaders' 64 KiB buffer as its format asks a loader reading a stream
+// to: for PCX one byte at a time, as a run-length decoder must, for BMP
+// its header, colour table and rows in as many reads.
 //
 //   decoding_bench [--benchmark_...] SAMPLES_FOLDER
 //
@@ -54,19 +56,19 @@ Picture loaded_by_show(const std::vector<char> &target)
 // An 8-bit SDL surface as the DAC would hold it: 6 bits a component.
 bool as_picture(const SDL_Surface *surface, Picture &picture)
 {
-    if (surface == nullptr || surface->w != width || surface->h != height ||
-        surface->format->BitsPerPixel != 8 || surface->format->palette == nullptr)
+    if (surface == nullptr || surface->w != width || surface->h != height || surface->format->BitsPerPixel != 8 ||
+        surface->format->palette == nullptr)
         return false;
     picture.pixels.resize(screen_bytes);
     const auto *rows = static_cast<const uint8_t *>(surface->pixels);
     for (int y = 0; y < height; ++y)
-        std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * width], rows + static_cast<std::ptrdiff_t>(y) * surface->pitch,
-                    width);
+        std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * width],
+                    rows + static_cast<std::ptrdiff_t>(y) * surface->pitch, width);
     const SDL_Palette *palette = surface->format->palette;
     for (int index = 0; index < palette->ncolors && index < pc::Dac::register_count; ++index) {
         const SDL_Color c = palette->colors[index];
-        picture.colours[static_cast<std::size_t>(index)] = {static_cast<uint8_t>(c.r >> 2), static_cast<uint8_t>(c.g >> 2),
-                                                            static_cast<uint8_t>(c.b >> 2)};
+        picture.colours[static_cast<std::size_t>(index)] = {
+            static_cast<uint8_t>(c.r >> 2), static_cast<uint8_t>(c.g >> 2), static_cast<uint8_t>(c.b >> 2)};
     }
     return true;
 }
@@ -132,6 +134,26 @@ void byte_floor_load(const std::string &path, char *target)
     }
 }
 
+// The BMP stream floor: the header and colour table in one read, then
+// the 200 rows of 320 bytes one read each.
+void row_floor_load(const std::string &path, char *target)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return;
+    std::array<char, 65536> stream_buffer{};
+    std::setvbuf(file, stream_buffer.data(), _IOFBF, stream_buffer.size());
+    std::array<uint8_t, 54 + 1024> header{};
+    benchmark::DoNotOptimize(std::fread(header.data(), 1, header.size(), file));
+    for (int row = height - 1; row >= 0; --row)
+        benchmark::DoNotOptimize(std::fread(target + static_cast<std::ptrdiff_t>(row) * width, 1, width, file));
+    std::fclose(file);
+    for (int index = 0; index < pc::Dac::register_count; ++index) {
+        const uint8_t *entry = &header[54 + static_cast<std::size_t>(index) * 4];
+        setpal(static_cast<uint8_t>(index), entry[2] >> 2, entry[1] >> 2, entry[0] >> 2);
+    }
+}
+
 // The folder holding the sample pictures, from the command line.
 std::string samples;
 
@@ -173,8 +195,8 @@ bool peer_agrees(Kind kind)
         return false;
     }
     if (peer != show) {
-        std::fprintf(stderr, "decoding_bench: %s decodes %s otherwise than the show (%s differ)\n", peer_name(kind),
-                     path.c_str(), peer.pixels != show.pixels ? "pixels" : "colours");
+        std::fprintf(stderr, "decoding_bench: %s decodes %s otherwise than the show (%s differ)\n",
+                     peer_name(kind), path.c_str(), peer.pixels != show.pixels ? "pixels" : "colours");
         return false;
     }
     return true;
@@ -211,24 +233,28 @@ void floor(benchmark::State &state, Kind kind)
     }
 }
 
-void byte_floor(benchmark::State &state, Kind kind)
+void stream_floor(benchmark::State &state, Kind kind)
 {
     const std::string path = sample_path(kind);
     std::vector<char> target(segment_bytes);
     for ([[maybe_unused]] auto _ : state) {
-        byte_floor_load(path, target.data());
+        if (kind == Kind::pcx)
+            byte_floor_load(path, target.data());
+        else
+            row_floor_load(path, target.data());
         benchmark::ClobberMemory();
     }
 }
 
 // Named kind/decoder, as the report reads them.
-BENCHMARK_CAPTURE(show, pcx/loadpcx, Kind::pcx);
-BENCHMARK_CAPTURE(peer, pcx/IMG_Load, Kind::pcx);
-BENCHMARK_CAPTURE(floor, pcx/floor, Kind::pcx);
-BENCHMARK_CAPTURE(byte_floor, pcx/byte_floor, Kind::pcx);
-BENCHMARK_CAPTURE(show, bmp/loadbmp, Kind::bmp);
-BENCHMARK_CAPTURE(peer, bmp/SDL_LoadBMP, Kind::bmp);
-BENCHMARK_CAPTURE(floor, bmp/floor, Kind::bmp);
+BENCHMARK_CAPTURE(show, pcx / loadpcx, Kind::pcx);
+BENCHMARK_CAPTURE(peer, pcx / IMG_Load, Kind::pcx);
+BENCHMARK_CAPTURE(floor, pcx / floor, Kind::pcx);
+BENCHMARK_CAPTURE(stream_floor, pcx / stream_floor, Kind::pcx);
+BENCHMARK_CAPTURE(show, bmp / loadbmp, Kind::bmp);
+BENCHMARK_CAPTURE(peer, bmp / SDL_LoadBMP, Kind::bmp);
+BENCHMARK_CAPTURE(floor, bmp / floor, Kind::bmp);
+BENCHMARK_CAPTURE(stream_floor, bmp / stream_floor, Kind::bmp);
 
 } // namespace
 

@@ -98,8 +98,9 @@ int main(int argc, char **argv)
     xcb_render_create_picture(c, intermediate_picture, intermediate, format, XCB_RENDER_CP_REPEAT, &pad);
 
     scale(c, source_picture, 1.0 / across.whole_factor(), 1.0 / down.whole_factor(), "nearest");
-    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, source_picture, XCB_NONE, intermediate_picture, 0, 0, 0, 0, 0, 0,
-                         static_cast<uint16_t>(across.intermediate()), static_cast<uint16_t>(down.intermediate()));
+    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, source_picture, XCB_NONE, intermediate_picture, 0, 0, 0, 0, 0,
+                         0, static_cast<uint16_t>(across.intermediate()),
+                         static_cast<uint16_t>(down.intermediate()));
     scale(c, intermediate_picture, static_cast<double>(across.intermediate()) / area.width,
           static_cast<double>(down.intermediate()) / area.height, "bilinear");
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture, XCB_NONE, window_picture, 0, 0, 0, 0,

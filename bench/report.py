@@ -1,27 +1,38 @@
 """The show against its peers, in one run, as one table (make bench).
 
 Decoding: bench/decoding_bench (Google Benchmark), repeated in random
-order, medians. Start-up: the real binary, feh and bench/floor_window (the
-least an xcb client does to show the picture) side by side in an X server
-of their own (Xvfb, no window manager) at each display size, interleaved,
-each timed by bench/first_picture from the start of the process to its
-picture on the screen, medians; peak memory is the program's own VmHWM,
-for the show at its second picture; then the CPU each uses over a
+order. Start-up: the real binary, feh, imv and bench/floor_window (the
+least an xcb client does to show the picture; built as the show is, and
+wholly static beside it) side by side in an X server of their own (Xvfb,
+no window manager) at each display size, interleaved, each timed by
+bench/first_picture from the start of the process to the first moment the
+whole screen is what it settles on; peak memory is the program's own
+VmHWM, for the show at its second picture; then the CPU each uses over a
 five-second wait. With --package, the show of the Debian package too,
 unpacked, against the build tree's: its first picture and the shared
 objects it maps. On Wayland: the show against a floor of its own
-(bench/wayland_floor) in a headless sway (bench/wayland_start_up.py). In
-the terminal: the show against the chafa command drawing the same pictures
-at the same size, in each way of drawing (bench/terminal_drawing.py). In a
-web page: the page that make web builds against a floor page in headless
-Chromium (bench/web_start_up.py).
+(bench/wayland_floor), imv and swayimg in a headless sway at each output
+size and scale, timed at sway's own presentation of each frame
+(bench/wayland_start_up.py). In the terminal: the show against the chafa
+command drawing the same pictures at the same size, in each way of drawing
+(bench/terminal_drawing.py). In a web page: the page that make web builds
+against a floor page in headless Chromium, to the frame that presents the
+picture (bench/web_start_up.py). Every settled screen of the show and of
+the floors is checked against the picture first.
+
+Each ratio is the show's figure over the other's, run by run (the two ran
+side by side), given as the median of those ratios and their range.
 
     report.py BUILD_FOLDER SAMPLES_FOLDER [--runs N] [--package DEB] [--web PAGE_FOLDER]
+              [--page docs/performance.md]
 
-The table goes to standard output and to BUILD_FOLDER/bench-table.md.
-Figures are reported, never asserted: a shared machine is noisy.
+The table goes to standard output and to BUILD_FOLDER/bench-table.md; with
+--page, it replaces the tables of that page. Figures are reported, never
+asserted, but for one: a loader slower than 1.2 times its stream floor
+fails the run, loudly, once everything is written.
 """
 import argparse
+import datetime
 import json
 import os
 import shutil
@@ -34,13 +45,17 @@ from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from xvfb import Xvfb
-from wayland_start_up import OUTPUT_SIZE, wayland_start_up
+import picture_check
+from wayland_start_up import OUTPUT_SIZES, SCALES, wayland_start_up
 from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing
-from web_start_up import VIEWPORT, web_start_up
+from web_start_up import MEMORY_RUNS, VIEWPORT, web_start_up
 
-DISPLAY_SIZES = ((1280, 960), (1920, 1080))
+DISPLAY_SIZES = ((1280, 960), (1920, 1080), (3840, 2160), (7680, 4320))
 IDLE_SECONDS = 5
 IDLE_RUNS = 3
+REPETITIONS = 12
+# A loader slower than this many times its stream floor fails the run.
+STREAM_FLOOR_LIMIT = 1.2
 
 
 def progress(text):
@@ -50,23 +65,23 @@ def progress(text):
 # ------------------------------------------------------------- decoding
 
 def decoding(build, samples):
-    """Median time in ms of each decoding benchmark, by name."""
+    """Each decoding benchmark's time in ms, repetition by repetition, by
+    name."""
     program = os.path.join(build, "bench", "decoding_bench")
     run = subprocess.run(
-        [program, "--benchmark_format=json", "--benchmark_repetitions=12",
-         "--benchmark_enable_random_interleaving=true",
-         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.1", samples],
+        [program, "--benchmark_format=json", f"--benchmark_repetitions={REPETITIONS}",
+         "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.1", samples],
         capture_output=True, text=True, check=False)
     if run.returncode != 0:
         raise SystemExit(f"decoding_bench failed:\n{run.stderr}")
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-    medians = {}
+    times = {}
     for entry in json.loads(run.stdout)["benchmarks"]:
-        if entry.get("aggregate_name") == "median":
+        if entry.get("run_type") == "iteration":
             # show/pcx/loadpcx: what is measured, then the file and decoder
             name = entry["run_name"].split("/", 1)[1]
-            medians[name] = entry["real_time"] * scale[entry["time_unit"]]
-    return medians
+            times.setdefault(name, []).append(entry["real_time"] * scale[entry["time_unit"]])
+    return times
 
 
 # ------------------------------------------------------------- start-up
@@ -83,7 +98,8 @@ def measure(tool, command, folder, environment, idle=0, key=False):
 
 
 def start_up(build, samples, runs, package=None):
-    """{display size: {program: figures}}; with `package`, a .deb, its show
+    """{display size: {"runs": {program: [figures, run by run]}, "idle":
+    {program: CPU ms of the key wait}}}; with `package`, a .deb, its show
     as "package"."""
     tool = os.path.abspath(os.path.join(build, "bench", "first_picture"))
     show = os.path.abspath(os.path.join(build, "diaporama"))
@@ -103,13 +119,18 @@ def start_up(build, samples, runs, package=None):
             with open(os.path.join(folder, "babylon5.xrgb"), "wb") as raw:
                 raw.write(Image.merge("RGBA", (blue, green, red, pad)).tobytes())
         programs = {"diaporama": [show], "feh": ["feh", "-F", "-Z", "babylon5.png"],
-                    "floor": [floor, "babylon5.xrgb"]}
-        second_picture = {"diaporama": True, "feh": False, "floor": False}
+                    "imv": ["imv-x11", "-f", "babylon5.png"],
+                    "floor": [floor, "babylon5.xrgb"], "static floor": [floor + "_static", "babylon5.xrgb"]}
+        second_picture = {name: name == "diaporama" for name in programs}
         if package:
             root = os.path.join(folder, "package")
             subprocess.run(["dpkg-deb", "-x", package, root], check=True)
             programs["package"] = [os.path.join(root, "usr", "bin", "diaporama")]
             second_picture["package"] = True
+        # The show and the floors must show the picture itself; the viewers
+        # scale it their own way.
+        exact = {"diaporama": 0, "package": 0, "floor": picture_check.FLOOR_TOLERANCE,
+                 "static floor": picture_check.FLOOR_TOLERANCE}
 
         for size in DISPLAY_SIZES:
             server = Xvfb(*size)
@@ -118,35 +139,33 @@ def start_up(build, samples, runs, package=None):
                 for name in ("WAYLAND_DISPLAY", "DIAPORAMA_SCREEN"):
                     environment.pop(name, None)
                 environment["DISPLAY"] = server.name
-                for name, command in programs.items():  # files and libraries into the caches
-                    measure(tool, command, folder, environment, key=second_picture[name])
+                at = f"{size[0]}x{size[1]}"
+                # Files and libraries into the caches, and each settled
+                # screen checked.
+                for name, command in programs.items():
+                    screen = os.path.join(folder, "screen.ppm")
+                    measure(tool, ["--screen", screen] + command, folder, environment,
+                            key=second_picture[name])
+                    picture_check.check(screen, os.path.join(samples, "babylon5.pcx"), f"{name} at {at}",
+                                        exact=name in exact, tolerance=exact.get(name, 0))
+                    os.unlink(screen)
                 results = {name: [] for name in programs}
                 for turn in range(runs):
-                    progress(f"start-up at {size[0]}x{size[1]}: run {turn + 1} of {runs}")
+                    progress(f"start-up at {at}: run {turn + 1} of {runs}")
                     order = list(programs) if turn % 2 == 0 else list(reversed(programs))
                     for name in order:
                         results[name].append(measure(tool, programs[name], folder, environment,
                                                      key=second_picture[name]))
-                idle = {name: [] for name in programs}
+                idle = {}
                 if size == DISPLAY_SIZES[0]:
                     for turn in range(IDLE_RUNS):
                         progress(f"start-up: {IDLE_SECONDS} s key wait {turn + 1} of {IDLE_RUNS}")
-                        for name, command in programs.items():
-                            if name == "package":
-                                continue
-                            idle[name].append(measure(tool, command, folder, environment,
-                                                      IDLE_SECONDS)["idle_cpu_ms"])
+                        for name in ("diaporama", "feh", "floor"):
+                            idle.setdefault(name, []).append(
+                                measure(tool, programs[name], folder, environment, IDLE_SECONDS)["idle_cpu_ms"])
             finally:
                 server.close()
-
-            def median(name, key):
-                return statistics.median(run[key] for run in results[name])
-
-            figures[size] = {name: {"first_picture_ms": median(name, "first_picture_ms"),
-                                    "peak_rss_kb": median(name, "peak_rss_kb"),
-                                    "objects": median(name, "objects"),
-                                    "idle_cpu_ms": max(idle[name]) if idle[name] else None}
-                             for name in programs}
+            figures[size] = {"runs": results, "idle": {name: max(waits) for name, waits in idle.items()}}
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return figures
@@ -177,132 +196,198 @@ def versions():
     return ", ".join(found)
 
 
-def table(decoded, started, wayland, terminal, web, runs):
-    def ms(value):
-        return f"{value * 1000:.0f} µs" if value < 1 else f"{value:.1f} ms"
+def ms(value):
+    return f"{value * 1000:.1f} µs" if value < 1 else f"{value:.1f} ms"
 
-    def mib(kb):
-        return f"{kb / 1024:.1f} MiB"
 
-    rows = []
+def mib(kb):
+    return f"{kb / 1024:.1f} MiB"
 
-    def row(figure, ours, peer, ours_value, peer_value, limit):
-        ratio = ours_value / peer_value if peer_value else None
-        if limit is None:
-            met = "-"
-        else:
-            met = "yes" if ratio is not None and ratio <= limit else "no"
-        rows.append((figure, ours, peer, "-" if ratio is None else f"{ratio:.2f}",
-                     "-" if limit is None else f"≤ {limit}", met))
 
-    for kind, picture, show, peer, peer_label in (
-            ("pcx", "babylon5.pcx", "loadpcx", "IMG_Load", "SDL_image IMG_Load"),
-            ("bmp", "nuages.bmp", "loadbmp", "SDL_LoadBMP", "SDL_LoadBMP")):
+class Table:
+    """The rows of the report, and the limits that failed."""
+
+    HEADER = ("Figure", "diaporama", "Peer", "Ratio", "Range", "Goal", "Met")
+
+    def __init__(self):
+        self.rows = []
+        self.failed = []
+
+    def ratio(self, figure, ours, peer, peer_label, show_as, goal=None, guard=None):
+        """A row for the pairwise ratios of `ours` over `peer` (figures run
+        by run), their medians shown by `show_as`; `goal` is met at a
+        median ratio no greater; past `guard`, the run fails."""
+        ratios = sorted(a / b for a, b in zip(ours, peer) if b)
+        median = statistics.median(ratios)
+        met = "-"
+        if goal is not None:
+            met = "yes" if median <= goal else "no"
+        if guard is not None and median > guard:
+            met = f"**FAILED** (> {guard})"
+            self.failed.append(f"{figure}: {median:.2f} × {peer_label}, more than {guard} ×")
+        self.rows.append((figure, show_as(statistics.median(ours)),
+                          f"{peer_label} {show_as(statistics.median(peer))}", f"{median:.2f}",
+                          f"{ratios[0]:.2f}–{ratios[-1]:.2f}", "-" if goal is None else f"≤ {goal}", met))
+
+    def plain(self, figure, ours, peer, goal, met):
+        self.rows.append((figure, ours, peer, "-", "-", goal, met))
+
+    def markdown(self):
+        lines = ["| " + " | ".join(self.HEADER) + " |", "|" + "|".join("---" for _ in self.HEADER) + "|"]
+        return lines + ["| " + " | ".join(cells) + " |" for cells in self.rows]
+
+
+def column(runs, key):
+    return [run[key] for run in runs]
+
+
+def decoding_rows(table, decoded):
+    for kind, picture, show, peer, peer_label, peer_goal, stream_label, stream_goal in (
+            ("pcx", "babylon5.pcx", "loadpcx", "IMG_Load", "SDL_image IMG_Load", 0.25,
+             "stream floor, a byte a read", 1.0),
+            ("bmp", "nuages.bmp", "loadbmp", "SDL_LoadBMP", "SDL_LoadBMP", 0.75,
+             "stream floor, a row a read", None)):
         ours = decoded[f"{kind}/{show}"]
-        limit = 0.25 if kind == "pcx" else 0.75
-        row(f"Decoding {picture}", f"{show} {ms(ours)}", f"{peer_label} {ms(decoded[f'{kind}/{peer}'])}",
-            ours, decoded[f"{kind}/{peer}"], limit)
-        row(f"Decoding {picture}", f"{show} {ms(ours)}", f"floor {ms(decoded[f'{kind}/floor'])}",
-            ours, decoded[f"{kind}/floor"], 3)
-        if f"{kind}/byte_floor" in decoded:
-            row(f"Decoding {picture}", f"{show} {ms(ours)}",
-                f"floor, a byte at a time {ms(decoded[f'{kind}/byte_floor'])}",
-                ours, decoded[f"{kind}/byte_floor"], None)
+        figure = f"Decoding {picture} ({show})"
+        table.ratio(figure, ours, decoded[f"{kind}/{peer}"], peer_label, ms, peer_goal)
+        table.ratio(figure, ours, decoded[f"{kind}/floor"], "floor, one read", ms, 3)
+        table.ratio(figure, ours, decoded[f"{kind}/stream_floor"], stream_label, ms, stream_goal,
+                    guard=STREAM_FLOOR_LIMIT)
 
+
+def x11_rows(table, started):
     for size, figures in started.items():
-        show, feh, floor = figures["diaporama"], figures["feh"], figures["floor"]
+        runs, idle = figures["runs"], figures["idle"]
+        show = runs["diaporama"]
         at = f" ({size[0]} × {size[1]})"
-        row("First picture on the screen" + at, ms(show["first_picture_ms"]),
-            f"feh -F -Z {ms(feh['first_picture_ms'])}",
-            show["first_picture_ms"], feh["first_picture_ms"], 0.25)
-        row("First picture on the screen" + at, ms(show["first_picture_ms"]),
-            f"xcb floor {ms(floor['first_picture_ms'])}",
-            show["first_picture_ms"], floor["first_picture_ms"], 1.5)
-        row("Peak memory (VmHWM)" + at, mib(show["peak_rss_kb"]), f"feh {mib(feh['peak_rss_kb'])}",
-            show["peak_rss_kb"], feh["peak_rss_kb"], 0.25)
-        rows.append(("Shared objects mapped" + at, f"{show['objects']:.0f}",
-                     f"feh {feh['objects']:.0f}, floor {floor['objects']:.0f}", "-", "≤ 15",
-                     "yes" if show["objects"] <= 15 else "no"))
-        if show["idle_cpu_ms"] is not None:
-            idle_met = "yes" if show["idle_cpu_ms"] < 10 else "no"
-            rows.append((f"CPU during a {IDLE_SECONDS} s key wait" + at, f"{show['idle_cpu_ms']:.2f} ms",
-                         f"feh {feh['idle_cpu_ms']:.2f} ms", "-", "< 10 ms", idle_met))
-        if "package" in figures:
-            # Installed, the show adds nothing: within the noise of these
-            # medians.
-            installed = figures["package"]
-            row("First picture, Debian package" + at, ms(installed["first_picture_ms"]),
-                f"build tree {ms(show['first_picture_ms'])}",
-                installed["first_picture_ms"], show["first_picture_ms"], 1.05)
-            rows.append(("Shared objects mapped, Debian package" + at, f"{installed['objects']:.0f}",
-                         f"build tree {show['objects']:.0f}", "-", "= build tree",
-                         "yes" if installed["objects"] == show["objects"] else "no"))
+        time, memory = column(show, "first_picture_ms"), column(show, "peak_rss_kb")
+        for peer, label, goal in (("floor", "xcb floor", 1.1), ("static floor", "static xcb floor", None),
+                                  ("feh", "feh -F -Z", 0.25), ("imv", "imv", None)):
+            table.ratio("First picture on the screen" + at, time, column(runs[peer], "first_picture_ms"),
+                        label, ms, goal)
+        for peer, label, goal in (("floor", "xcb floor", 1.1), ("static floor", "static xcb floor", None),
+                                  ("feh", "feh", 0.25), ("imv", "imv", None)):
+            table.ratio("Peak memory (VmHWM)" + at, memory, column(runs[peer], "peak_rss_kb"), label, mib, goal)
+        objects = statistics.median(column(show, "objects"))
+        table.plain("Shared objects mapped" + at, f"{objects:.0f}",
+                    ", ".join(f"{name} {statistics.median(column(runs[name], 'objects')):.0f}"
+                              for name in ("floor", "static floor", "feh", "imv")),
+                    "≤ 15", "yes" if objects <= 15 else "no")
+        if idle:
+            table.plain(f"CPU during a {IDLE_SECONDS} s key wait" + at, f"{idle['diaporama']:.2f} ms",
+                        f"feh {idle['feh']:.2f} ms, floor {idle['floor']:.2f} ms", "< 10 ms",
+                        "yes" if idle["diaporama"] < 10 else "no")
+        if "package" in runs:
+            installed = runs["package"]
+            table.ratio("First picture, Debian package" + at, column(installed, "first_picture_ms"), time,
+                        "build tree", ms, 1.05)
+            mapped = statistics.median(column(installed, "objects"))
+            table.plain("Shared objects mapped, Debian package" + at, f"{mapped:.0f}", f"build tree {objects:.0f}",
+                        "= build tree", "yes" if mapped == objects else "no")
 
-    for scale, figures in wayland.items():
-        show = figures["diaporama"]
-        at = f" on Wayland (scale {scale})"
-        for peer, goal in (("floor", 1.15), ("imv", None), ("swayimg", None)):
-            other = figures[peer]
-            row("First picture" + at, ms(show["first_picture_ms"]),
-                f"{peer} {ms(other['first_picture_ms'])}", show["first_picture_ms"],
-                other["first_picture_ms"], goal)
-            row("CPU to the first picture" + at, ms(show["cpu_ms"]), f"{peer} {ms(other['cpu_ms'])}",
-                show["cpu_ms"], other["cpu_ms"], goal)
-            row("Peak memory (VmHWM)" + at, mib(show["peak_rss_kb"]),
-                f"{peer} {mib(other['peak_rss_kb'])}", show["peak_rss_kb"], other["peak_rss_kb"],
-                1.5 if peer == "floor" else None)
-        rows.append((f"CPU during a {IDLE_SECONDS} s key wait" + at, f"{show['idle_cpu_ms']:.2f} ms",
-                     "-", "-", "< 10 ms", "yes" if show["idle_cpu_ms"] < 10 else "no"))
 
+def wayland_rows(table, wayland):
+    for (size, scale), figures in wayland.items():
+        runs = figures["runs"]
+        show = runs["diaporama"]
+        at = f" on Wayland ({size[0]} × {size[1]}, scale {scale})"
+        for key, figure, show_as in (("first_picture_ms", "First picture", ms),
+                                     ("cpu_ms", "CPU to the first picture", ms),
+                                     ("peak_rss_kb", "Peak memory (VmHWM)", mib)):
+            for peer, goal in (("floor", 1.5 if key == "peak_rss_kb" else 1.15), ("static floor", None),
+                               ("imv", None), ("swayimg", None)):
+                table.ratio(figure + at, column(show, key), column(runs[peer], key), peer, show_as, goal)
+        attached = figures["attached_ms"]
+        table.ratio("First buffer attached" + at, attached["diaporama"], attached["floor"], "floor", ms,
+                    1.0 if size == OUTPUT_SIZES[0] else None)
+        idle = figures["idle_cpu_ms"]
+        table.plain(f"CPU during a {IDLE_SECONDS} s key wait" + at, f"{idle:.2f} ms", "-", "< 10 ms",
+                    "yes" if idle < 10 else "no")
+
+
+def terminal_rows(table, terminal):
     drawn, threads = terminal
     for (mode, cells), programs in drawn.items():
         show, chafa = programs["diaporama"], programs["chafa"]
         at = f" ({mode}, {cells[0]} × {cells[1]} cells)"
-        row("Terminal: both pictures drawn, start to end" + at, ms(show["time_ms"]),
-            f"chafa {ms(chafa['time_ms'])}", show["time_ms"], chafa["time_ms"], 1.0)
-        row("Terminal: bytes written" + at, f"{show['bytes'] / 1024:.0f} KiB",
-            f"chafa {chafa['bytes'] / 1024:.0f} KiB", show["bytes"], chafa["bytes"], 1.0)
-        row("Terminal: CPU (user and system)" + at, ms(show["cpu_ms"]), f"chafa {ms(chafa['cpu_ms'])}",
-            show["cpu_ms"], chafa["cpu_ms"], 1.0)
-        row("Terminal: peak memory (maxrss)" + at, mib(show["peak_kb"]), f"chafa {mib(chafa['peak_kb'])}",
-            show["peak_kb"], chafa["peak_kb"], 1.0)
+        for key, figure, show_as in (
+                ("time_ms", "Terminal: both pictures drawn, start to end", ms),
+                ("bytes", "Terminal: bytes written", lambda b: f"{b / 1024:.0f} KiB"),
+                ("cpu_ms", "Terminal: CPU (user and system)", ms),
+                ("peak_kb", "Terminal: peak memory (maxrss)", mib)):
+            table.ratio(figure + at, column(show, key), column(chafa, key), "chafa", show_as, 1.0)
     cores = os.cpu_count() or 1
     for mode, count in threads.items():
-        rows.append((f"Terminal: threads at a key wait ({mode})", f"{count}", f"{cores} cores", "-",
-                     "≤ 5", "yes" if count <= 5 else "no"))
+        table.plain(f"Terminal: threads at a key wait ({mode})", f"{count}", f"{cores} cores", "≤ 5",
+                    "yes" if count <= 5 else "no")
 
+
+def web_rows(table, web):
     sizes = web["sizes"]
     total = sum(sizes.values())
-    rows.append(("Web page's own files, gzipped", f"{total / 1000:.1f} KB",
-                 ", ".join(f"{name} {size / 1000:.1f} KB" for name, size in sizes.items()), "-", "≤ 40 KB",
-                 "yes" if total <= 40000 else "no"))
-    show, floor = web["diaporama"], web["floor"]
-    row("Web page: navigation to the first picture", ms(show["first_picture_ms"]),
-        f"floor page {ms(floor['first_picture_ms'])}", show["first_picture_ms"], floor["first_picture_ms"], 1.5)
-    row("Web page: renderer peak memory (VmHWM)", mib(show["peak_rss_kb"]),
-        f"floor page {mib(floor['peak_rss_kb'])}", show["peak_rss_kb"], floor["peak_rss_kb"], 1.2)
-    rows.append((f"Web page: renderer CPU during a {IDLE_SECONDS} s key wait", f"{show['idle_cpu_ms']:.2f} ms",
-                 f"floor page {floor['idle_cpu_ms']:.2f} ms", "-", "< 10 ms",
-                 "yes" if show["idle_cpu_ms"] < 10 else "no"))
+    table.plain("Web page's own files, gzipped", f"{total / 1000:.1f} KB",
+                ", ".join(f"{name} {size / 1000:.1f} KB" for name, size in sizes.items()), "≤ 40 KB",
+                "yes" if total <= 40000 else "no")
+    show, floor = web["runs"]["diaporama"], web["runs"]["floor"]
+    table.ratio("Web page: navigation to the frame presenting the first picture",
+                column(show, "first_picture_ms"), column(floor, "first_picture_ms"), "floor page", ms, 1.3)
+    table.ratio("Web page: renderer peak memory (VmHWM)", column(show, "peak_rss_kb"),
+                column(floor, "peak_rss_kb"), "floor page", mib, 1.2)
+    idle = web["idle_cpu_ms"]
+    table.plain(f"Web page: renderer CPU during a {IDLE_SECONDS} s key wait", f"{idle['diaporama']:.2f} ms",
+                f"floor page {idle['floor']:.2f} ms", "< 10 ms", "yes" if idle["diaporama"] < 10 else "no")
+    memory = web["text_screen_kb"]
+    table.ratio("Web page: renderer memory at the text screen, first picture of 50 MB", memory["large"],
+                memory["samples"], "after the samples", mib, 1.2)
 
-    header = ("Figure", "diaporama", "Peer", "Ratio", "Goal", "Met")
+
+def report(decoded, started, wayland, terminal, web, runs):
+    """The report's text, and what failed."""
+    when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     lines = [
-        f"Machine: {machine()}. {versions()}.",
-        f"Decoding: medians of 12 repetitions in random order. Start-up: Xvfb "
-        f"{' and '.join(f'{w}x{h}' for w, h in DISPLAY_SIZES)}, no window manager, medians of "
-        f"{runs} interleaved runs; CPU: the most of {IDLE_RUNS} waits. Wayland: headless sway "
-        f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]} at scale {' and '.join(map(str, wayland))}, medians of "
-        f"{runs} interleaved runs; imv and swayimg full screen on a PNG of the picture. Terminal: a "
-        f"pseudo-terminal of {TERMINAL_CELL[0]}x{TERMINAL_CELL[1]}-pixel cells, TERM "
-        f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, medians of {runs} interleaved runs. Web page: headless "
-        f"Chromium {VIEWPORT[0]}x{VIEWPORT[1]}, a fresh browser each run, medians of {runs} interleaved "
-        f"runs against a page that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits.",
+        f"Run of {when} on {machine()}; {versions()}.",
         "",
-        "| " + " | ".join(header) + " |",
-        "|" + "|".join("---" for _ in header) + "|",
+        f"Decoding: {REPETITIONS} repetitions in random order. Start-up: Xvfb "
+        f"{', '.join(f'{w}x{h}' for w, h in DISPLAY_SIZES)}, no window manager, {runs} interleaved runs; "
+        f"CPU: the most of {IDLE_RUNS} waits. Wayland: headless sway "
+        f"{', '.join(f'{w}x{h}' for w, h in OUTPUT_SIZES)} at scale {' and '.join(map(str, SCALES))}, {runs} "
+        f"interleaved runs; imv and swayimg full screen on a PNG of the picture. Terminal: a pseudo-terminal of "
+        f"{TERMINAL_CELL[0]}x{TERMINAL_CELL[1]}-pixel cells, TERM "
+        f"{', '.join(term for term, _ in TERMINAL_MODES.values())}, {runs} interleaved runs. Web page: headless "
+        f"Chromium {VIEWPORT[0]}x{VIEWPORT[1]}, a fresh browser each run, {runs} interleaved runs against a page "
+        f"that draws the picture from a PNG; CPU: the most of {IDLE_RUNS} waits; the text screen's memory: "
+        f"{MEMORY_RUNS} runs of each. Each ratio is the median of the "
+        f"run-by-run ratios (the show's figure over the peer's), with their range; the two columns of figures "
+        f"are the medians.",
+        "",
     ]
-    lines += ["| " + " | ".join(cells) + " |" for cells in rows]
-    return "\n".join(lines)
+    sections = (("Decoding", decoding_rows, decoded), ("X11", x11_rows, started),
+                ("Wayland", wayland_rows, wayland), ("Terminal", terminal_rows, terminal),
+                ("Web page", web_rows, web))
+    failed = []
+    for title, rows, figures in sections:
+        table = Table()
+        rows(table, figures)
+        lines += [f"### {title}", ""] + table.markdown() + [""]
+        failed += table.failed
+    if failed:
+        lines += ["**FAILED**: " + "; ".join(failed) + "."]
+    return "\n".join(lines).rstrip() + "\n", failed
+
+
+BEGIN, END = "<!-- make bench: begin -->", "<!-- make bench: end -->"
+
+
+def write_page(page, text):
+    """The report in `page`, between its two marks, in place of the last."""
+    with open(page, encoding="utf-8") as file:
+        content = file.read()
+    if BEGIN not in content or END not in content:
+        raise SystemExit(f"{page}: no {BEGIN} ... {END} to write the report between")
+    before, rest = content.split(BEGIN, 1)
+    after = rest.split(END, 1)[1]
+    with open(page, "w", encoding="utf-8") as file:
+        file.write(f"{before}{BEGIN}\n{text}{END}{after}")
 
 
 def main():
@@ -313,18 +398,25 @@ def main():
     parser.add_argument("--package", help="the Debian package (make deb) to time as well")
     parser.add_argument("--web", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web"),
                         help="the folder that make web builds the page in")
+    parser.add_argument("--page", help="a page (docs/performance.md) whose tables the report replaces")
     arguments = parser.parse_args()
 
-    progress("decoding: 7 benchmarks, 12 repetitions each")
+    progress(f"decoding: 8 benchmarks, {REPETITIONS} repetitions each")
     decoded = decoding(arguments.build, arguments.samples)
     started = start_up(arguments.build, arguments.samples, arguments.runs, arguments.package)
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
     terminal = terminal_drawing(arguments.build, arguments.samples, arguments.runs, progress)
     web = web_start_up(arguments.web, arguments.samples, arguments.runs, progress)
-    text = table(decoded, started, wayland, terminal, web, arguments.runs)
+    text, failed = report(decoded, started, wayland, terminal, web, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
-        out.write(text + "\n")
+        out.write(text)
+    if arguments.page:
+        write_page(arguments.page, text)
     print(text)
+    if failed:
+        for line in failed:
+            progress(f"make bench: FAILED: {line}")
+        sys.exit(1)
 
 
 if __name__ == "__main__":

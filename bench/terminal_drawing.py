@@ -4,7 +4,8 @@ colour, kitty images, sixels), on a pseudo-terminal of its own that tells
 its cells' size (10 x 20 pixels): how long from the start to the end, how
 many bytes were written to the terminal, the CPU used (user and system)
 and the peak resident memory (the kernel's maxrss of the finished
-process). The show gets its two keys typed ahead, so that it draws both
+process), each as bench/spawn_measure gives them: a small spawner, so
+that maxrss counts no copy of this Python. The show gets its two keys typed ahead, so that it draws both
 pictures and ends; chafa is given both pictures (as PNG, in the screen's
 colours) and the show's own area: --size of its cells and --stretch,
 since the show fills a 4:3 area with a 16:10 screen. The programs run
@@ -13,7 +14,6 @@ threads the show has at a key wait.
 """
 import os
 import pty
-import statistics
 import subprocess
 import termios
 import fcntl
@@ -53,15 +53,11 @@ def area(mode, columns, rows):
     return width // cell_width, height // cell_height
 
 
-def _terminal_child():
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-
 class _Run:
     """A program on a pseudo-terminal of `columns` x `rows` cells; what it
     writes is counted, `keys` typed ahead."""
 
-    def __init__(self, command, folder, term, columns, rows, keys=b""):
+    def __init__(self, spawner, command, folder, term, columns, rows, keys=b""):
         self.master, slave = pty.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ,
                     struct.pack("HHHH", rows, columns, columns * CELL[0], rows * CELL[1]))
@@ -73,9 +69,8 @@ class _Run:
             os.write(self.master, keys)
         self.bytes = 0
         self.started = time.monotonic()
-        self.process = subprocess.Popen(command, cwd=folder, env=environment, stdin=slave,
-                                        stdout=slave, stderr=subprocess.DEVNULL,
-                                        start_new_session=True, preexec_fn=_terminal_child)
+        self.process = subprocess.Popen([spawner, *command], cwd=folder, env=environment, stdin=slave,
+                                        stdout=slave, stderr=subprocess.PIPE)
         os.close(slave)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -92,26 +87,27 @@ class _Run:
 
     def finish(self):
         """{"time_ms", "bytes", "cpu_ms", "peak_kb"} once it ended."""
-        _, status, usage = os.wait4(self.process.pid, 0)
-        elapsed = time.monotonic() - self.started
-        self.process.returncode = os.waitstatus_to_exitcode(status)
+        report = self.process.communicate()[1].decode()
         self.reader.join(timeout=5)
         os.close(self.master)
-        if self.process.returncode != 0:
-            raise SystemExit(f"{self.process.args[0]} ended with status {self.process.returncode}")
-        return {"time_ms": elapsed * 1000, "bytes": self.bytes,
-                "cpu_ms": (usage.ru_utime + usage.ru_stime) * 1000, "peak_kb": usage.ru_maxrss}
+        figures = dict(item.split("=") for item in report.split())
+        if self.process.returncode != 0 or figures.get("status") != "0":
+            raise SystemExit(f"{self.process.args[1]} ended with {report.strip() or self.process.returncode}")
+        return {"time_ms": float(figures["time_ms"]), "bytes": self.bytes,
+                "cpu_ms": float(figures["cpu_ms"]), "peak_kb": int(figures["peak_kb"])}
 
 
-def _threads_at_a_wait(show, folder, term, columns, rows):
-    run = _Run([show], folder, term, columns, rows)
+def _threads_at_a_wait(spawner, show, folder, term, columns, rows):
+    run = _Run(spawner, [show], folder, term, columns, rows)
     # Drawn once nothing more has come for a while.
     last, since = -1, time.monotonic()
     while time.monotonic() - since < 0.5:
         if run.bytes != last:
             last, since = run.bytes, time.monotonic()
         time.sleep(0.05)
-    with open(f"/proc/{run.process.pid}/status") as status:
+    shown = subprocess.run(["pgrep", "-P", str(run.process.pid)], capture_output=True, text=True,
+                           check=True).stdout.split()[0]
+    with open(f"/proc/{shown}/status") as status:
         threads = next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
     os.write(run.master, b"  ")
     run.finish()
@@ -119,9 +115,10 @@ def _threads_at_a_wait(show, folder, term, columns, rows):
 
 
 def terminal_drawing(build, samples, runs, progress):
-    """{(mode, size): {"diaporama": medians, "chafa": medians}}, and
-    {mode: the show's threads at a wait}."""
+    """{(mode, size): {"diaporama": runs, "chafa": runs}}, each run's
+    figures in turn, and {mode: the show's threads at a wait}."""
     show = os.path.abspath(os.path.join(build, "diaporama"))
+    spawner = os.path.abspath(os.path.join(build, "bench", "spawn_measure"))
     folder = tempfile.mkdtemp(prefix="diaporama-bench-terminal-")
     pictures = []
     for name in ("babylon5.pcx", "nuages.bmp"):
@@ -144,15 +141,12 @@ def terminal_drawing(build, samples, runs, progress):
                     order.reverse()
                 for name, command, keys in order:
                     figures[(mode, size)][name].append(
-                        _Run(command, folder, term, *size, keys=keys).finish())
-    medians = {key: {name: {figure: statistics.median(run[figure] for run in runs_of)
-                            for figure in runs_of[0]}
-                     for name, runs_of in programs.items()}
-               for key, programs in figures.items()}
-    threads = {mode: _threads_at_a_wait(show, folder, term, *SIZES[-1])
+                        _Run(spawner, command, folder, term, *size, keys=keys).finish())
+
+    threads = {mode: _threads_at_a_wait(spawner, show, folder, term, *SIZES[-1])
                for mode, (term, _) in MODES.items()}
     for name in os.listdir(folder):
         os.unlink(os.path.join(folder, name))
     os.rmdir(folder)
-    return medians, threads
+    return figures, threads
 

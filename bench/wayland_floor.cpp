@@ -48,7 +48,8 @@ void on_global(void *data, wl_registry *registry, uint32_t name, const char *int
 {
     auto &state = *static_cast<State *>(data);
     if (std::strcmp(interface, wl_compositor_interface.name) == 0)
-        state.compositor = static_cast<wl_compositor *>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+        state.compositor =
+            static_cast<wl_compositor *>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
     else if (std::strcmp(interface, wl_shm_interface.name) == 0)
         state.shm = static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
@@ -64,7 +65,8 @@ void on_geometry(void * /*data*/, wl_output * /*output*/, int32_t /*x*/, int32_t
                  int32_t /*transform*/)
 {
 }
-void on_mode(void *data, wl_output * /*output*/, uint32_t flags, int32_t width, int32_t height, int32_t /*refresh*/)
+void on_mode(void *data, wl_output * /*output*/, uint32_t flags, int32_t width, int32_t height,
+             int32_t /*refresh*/)
 {
     auto &state = *static_cast<State *>(data);
     if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
@@ -171,13 +173,15 @@ int main(int argc, char **argv)
             continue;
         }
         for (int x = 0; x < area.width; ++x) {
-            const uint8_t *rgb = &picture[static_cast<std::size_t>((sy * picture_width + columns[static_cast<std::size_t>(x)]) * 3)];
+            const uint8_t *rgb = &picture[static_cast<std::size_t>(
+                (sy * picture_width + columns[static_cast<std::size_t>(x)]) * 3)];
             row[x] = 0xFF000000 | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
         }
         previous = sy;
     }
     wl_shm_pool *pool = wl_shm_create_pool(state.shm, fd, static_cast<int32_t>(size));
-    wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, state.width, state.height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_buffer *buffer =
+        wl_shm_pool_create_buffer(pool, 0, state.width, state.height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_surface_set_buffer_scale(surface, state.scale);
     wl_surface_attach(surface, buffer, 0, 0);
     wl_surface_damage_buffer(surface, 0, 0, state.width, state.height);

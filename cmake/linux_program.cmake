@@ -49,5 +49,13 @@ endif()
 find_program(RUN_CLANG_TIDY run-clang-tidy)
 if(BUILD_TESTING AND RUN_CLANG_TIDY)
   add_test(NAME clang_tidy COMMAND ${CMAKE_SOURCE_DIR}/tools/lint ${CMAKE_BINARY_DIR})
-  set_tests_properties(clang_tidy PROPERTIES TIMEOUT 600)
+  set_tests_properties(clang_tidy PROPERTIES TIMEOUT 600 LABELS lint)
+endif()
+
+# The C++ sources laid out as .clang-format says; the layout is clang-format
+# 14's, which is preferred where there are several.
+find_program(CLANG_FORMAT NAMES clang-format-14 clang-format)
+if(BUILD_TESTING AND CLANG_FORMAT)
+  add_test(NAME clang_format COMMAND ${CMAKE_SOURCE_DIR}/tools/check-format ${CLANG_FORMAT})
+  set_tests_properties(clang_format PROPERTIES LABELS lint)
 endif()

@@ -5,9 +5,9 @@
 # tests use.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-# The show uses little of the C++ runtime: linked in, that little is all it
-# loads, instead of the whole shared libstdc++ (less resident, and a quicker
-# start). Each room's module does the same.
+# The show uses little of the C++ runtime. Linked in, that little is all it
+# loads, instead of the whole shared libstdc++ mapped at every start. Each
+# room's module does the same.
 option(STATIC_CXX_RUNTIME "Link the C++ runtime into the show" ON)
 
 # A build whose every out-of-bounds access, use after free, leak or
@@ -21,12 +21,12 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 if(EMSCRIPTEN)
-  # Every byte of the page is downloaded: as small as it compiles,
-  # whole-program, with WebAssembly's bulk memory operations (a copy is one
-  # instruction, not a loop that the browser runs unoptimized at the first
-  # picture). At its size levels Emscripten tells the compiler not to
-  # inline, which leaves even a vector's operator[] a call: inlined, the
-  # code is quicker and smaller too.
+  # Every byte of the page is downloaded, so it is compiled as small as it
+  # compiles, as a whole program. With WebAssembly's bulk memory operations
+  # a copy is one instruction, not a loop that the browser would run before
+  # it has optimized it. At its size levels Emscripten tells the compiler not
+  # to inline, which leaves even a vector's operator[] a call: inlining is
+  # asked for again, as such small functions cost less inline than called.
   add_compile_options(-Oz -finline-functions -flto -mbulk-memory -fno-exceptions -fno-rtti)
   add_link_options(-Oz -flto -mbulk-memory)
 endif()

@@ -25,7 +25,7 @@ static size_t lireligne(FILE *fichbmp, char *image, uint16_t offset, int16_t lar
 int loadbmp(const char *nomfich, int16_t largeur, int16_t hauteur, char *image)
 {
     FILE *fichbmp;
-    char tampon[65536]; // a 320 x 200 picture's file at most, read in one go
+    char tampon[65536];              // a 320 x 200 picture's file at most, read in one go
     uint8_t palette[256][4] = {{0}}; // what a short file does not hold stays black
     int16_t coul;
     uint16_t offset;

@@ -10,7 +10,7 @@
 int loadpcx(const char *nomfich, uint32_t taille, char *image)
 {
     FILE *fichpcx;
-    char tampon[65536]; // a 320 x 200 picture's file at most, read in one go
+    char tampon[65536];         // a 320 x 200 picture's file at most, read in one go
     uint8_t palette[768] = {0}; // what a short file does not hold stays black
     int16_t coul;
     uint32_t index;
@@ -34,8 +34,7 @@ int loadpcx(const char *nomfich, uint32_t taille, char *image)
     fseek(fichpcx, -768L, SEEK_END);
     fread(palette, 1, 768, fichpcx);
     for (coul = 0; coul < 256; coul++)
-        setpal(coul, palette[3 * coul] >> 2, palette[3 * coul + 1] >> 2,
-               palette[3 * coul + 2] >> 2);
+        setpal(coul, palette[3 * coul] >> 2, palette[3 * coul + 1] >> 2, palette[3 * coul + 2] >> 2);
 
     // The target is one 64 KiB segment: positions wrap at 65536. The end is
     // tested after each whole run, so the last run may go past `taille`.

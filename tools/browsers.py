@@ -4,9 +4,12 @@ over WebDriver BiDi, both through python3-websockets. Each browser is a
 process of its own, with a profile of its own that goes with it.
 
 Both give the same few things: a viewport of a size and a device pixel
-ratio, navigation, a script's value, the page as the display's pixels
-(a Pillow image), and real key presses named as KeyboardEvent.key names
-them ("a", "é", "Enter", "ArrowUp", "Shift"), with modifiers held.
+ratio (the browser's own from its start, or the protocol's emulated one),
+navigation, a script's value, the page as the display's pixels (a Pillow
+image), real key presses named as KeyboardEvent.key names them ("a", "é",
+"Enter", "ArrowUp", "Shift"), with modifiers held, clicks and taps, and
+what the page's console received. Chromium also drops files on the page
+and chooses them in a file input.
 """
 import asyncio
 import base64
@@ -68,6 +71,8 @@ class Browser:
         self.process = None
         self.socket = None
         self.next_id = 0
+        # The protocol's events as they came: (method, params).
+        self.events = []
 
     def run(self, coroutine):
         return self.loop.run_until_complete(coroutine)
@@ -78,6 +83,8 @@ class Browser:
         await self.socket.send(json.dumps({"id": message_id, "method": method, "params": params}))
         while True:
             reply = json.loads(await self.socket.recv())
+            if "id" not in reply and "method" in reply:
+                self.events.append((reply["method"], reply.get("params", {})))
             if reply.get("id") == message_id:
                 if "error" in reply:
                     raise BrowserError(f"{method}: {reply['error']} {reply.get('message', '')}")
@@ -105,6 +112,13 @@ class Browser:
                 raise BrowserError(f"still false after {timeout} s: {expression}"
                                    + (f" ({failure})" if failure else ""))
             time.sleep(interval)
+
+    def console(self):
+        """What the page's console has received since watch_console(): its
+        messages, the page's uncaught exceptions and the browser's own log
+        entries, one line each."""
+        self.evaluate("0")  # the events that came before this reply
+        return [line for method, params in self.events for line in self._console_lines(method, params)]
 
     def close(self):
         if self.socket is not None:
@@ -160,6 +174,7 @@ class Chromium(Browser):
             time.sleep(0.05)
         self.connect(pages[0]["webSocketDebuggerUrl"])
         self.call("Page.enable")
+        self.touch = False
         self.set_viewport(width, height)
 
     def _port(self):
@@ -204,11 +219,61 @@ class Chromium(Browser):
             found.append(pid)
         return found
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, emulated_scale=None):
         """The page's size in CSS pixels, at the browser's device pixel
-        ratio."""
+        ratio, or at `emulated_scale` as DevTools' device mode has it."""
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=0, mobile=False)
+                  deviceScaleFactor=emulated_scale or 0, mobile=False)
+
+    def watch_console(self):
+        self.call("Runtime.enable")
+        self.call("Log.enable")
+
+    @staticmethod
+    def _console_lines(method, params):
+        if method == "Runtime.consoleAPICalled":
+            yield f"console.{params['type']}: " + " ".join(
+                str(arg.get("value", arg.get("description", ""))) for arg in params.get("args", []))
+        elif method == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            yield f"{details.get('text')} {details.get('exception', {}).get('description', '')}".strip()
+        elif method == "Log.entryAdded":
+            entry = params["entry"]
+            yield f"{entry['source']} {entry['level']}: {entry['text']}"
+
+    def click(self, x, y, button="left"):
+        """A click at (x, y) in CSS pixels, of the mouse's `button`."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, clickCount=1)
+
+    def double_click(self, x, y):
+        for count in (1, 2):
+            for kind in ("mousePressed", "mouseReleased"):
+                self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=count)
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y) in CSS pixels, on a screen that the page
+        sees as a touch screen."""
+        if not self.touch:
+            self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            self.touch = True
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def drop_files(self, x, y, paths):
+        """The files at `paths` dragged onto the page and dropped at (x, y)."""
+        data = {"items": [], "files": [os.path.abspath(path) for path in paths], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.call("Input.dispatchDragEvent", type=kind, x=x, y=y, data=data)
+
+    def choose_files(self, selector, paths):
+        """The files at `paths` chosen in the file input that `selector`
+        finds."""
+        root = self.call("DOM.getDocument", depth=0)["root"]["nodeId"]
+        node = self.call("DOM.querySelector", nodeId=root, selector=selector)["nodeId"]
+        if not node:
+            raise BrowserError(f"no {selector} in the page")
+        self.call("DOM.setFileInputFiles", nodeId=node, files=[os.path.abspath(path) for path in paths])
 
     def navigate(self, url):
         self.call("Page.navigate", url=url)
@@ -307,9 +372,33 @@ class Firefox(Browser):
         super().close()
         self.log.close()
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, emulated_scale=None):
         self.call("browsingContext.setViewport", context=self.context,
-                  viewport={"width": width, "height": height})
+                  viewport={"width": width, "height": height}, devicePixelRatio=emulated_scale)
+
+    def watch_console(self):
+        self.call("session.subscribe", events=["log.entryAdded"])
+
+    @staticmethod
+    def _console_lines(method, params):
+        if method == "log.entryAdded":
+            yield f"{params.get('type')} {params.get('level')}: {params.get('text')}"
+
+    def _pointer(self, kind, x, y, button, presses=1):
+        press = [{"type": "pointerDown", "button": button}, {"type": "pointerUp", "button": button}]
+        self.call("input.performActions", context=self.context, actions=[{
+            "type": "pointer", "id": kind, "parameters": {"pointerType": kind},
+            "actions": [{"type": "pointerMove", "x": round(x), "y": round(y)}] + press * presses}])
+        self.call("input.releaseActions", context=self.context)
+
+    def click(self, x, y, button="left"):
+        self._pointer("mouse", x, y, {"left": 0, "middle": 1, "right": 2}[button])
+
+    def double_click(self, x, y):
+        self._pointer("mouse", x, y, 0, presses=2)
+
+    def tap(self, x, y):
+        self._pointer("touch", x, y, 0)
 
     def navigate(self, url):
         self.call("browsingContext.navigate", context=self.context, url=url, wait="none")

@@ -42,3 +42,12 @@ def peak_kb(pid):
             if line.startswith("VmHWM:"):
                 return float(line.split()[1])
     raise RuntimeError("no VmHWM")
+
+
+def resident_kb(pid):
+    """The resident memory (VmRSS) of process `pid` now, in KiB."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return float(line.split()[1])
+    raise RuntimeError("no VmRSS")

@@ -4,12 +4,6 @@
 
 #include <conio.h>
 
-int getch()
-{
-    return dos::console_input();
-}
+int getch() { return dos::console_input(); }
 
-void outp(uint16_t port, uint8_t value)
-{
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
+void outp(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }

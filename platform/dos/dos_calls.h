@@ -73,6 +73,6 @@ inline uint8_t console_input()
     return static_cast<uint8_t>(ax);
 }
 
-}  // namespace dos
+} // namespace dos
 
 #endif

@@ -14,13 +14,10 @@ unsigned char buffer[buffer_size];
 FILE the_file;
 bool in_use;
 
-}  // namespace
+} // namespace
 
 // DOS's names know no letter case, and DOS opens no folder as a file.
-FILE *dos_fopen(const char *name, const char *mode)
-{
-    return fopen(name, mode);
-}
+FILE *dos_fopen(const char *name, const char *mode) { return fopen(name, mode); }
 
 // For reading only, and in binary whatever the mode says: files are read
 // byte for byte.

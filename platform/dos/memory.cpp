@@ -25,10 +25,7 @@ extern "C" void *memset(void *destination, int value, size_t count)
 extern "C" void *memcpy(void *destination, const void *source, size_t count)
 {
     void *edi = destination;
-    asm volatile("rep movsb (%%esi), %%es:(%%edi)"
-                 : "+D"(edi), "+S"(source), "+c"(count)
-                 :
-                 : "memory");
+    asm volatile("rep movsb (%%esi), %%es:(%%edi)" : "+D"(edi), "+S"(source), "+c"(count) : : "memory");
     return destination;
 }
 

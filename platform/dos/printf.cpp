@@ -45,7 +45,7 @@ struct Output {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int printf(const char *format, ...)
 {

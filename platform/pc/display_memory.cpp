@@ -13,8 +13,7 @@ std::array<uint8_t, display_window_size> display_memory{};
 void *MK_FP(uint16_t segment, uint16_t offset)
 {
     const uint32_t address = (uint32_t{segment} << 4) + offset;
-    if (address < pc::display_window_address ||
-        address >= pc::display_window_address + pc::display_window_size)
+    if (address < pc::display_window_address || address >= pc::display_window_address + pc::display_window_size)
         return nullptr;
     return &pc::display_memory[address - pc::display_window_address];
 }

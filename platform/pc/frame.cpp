@@ -14,7 +14,7 @@ Frame::Frame()
 
 Rgb Frame::pixel(int x, int y) const
 {
-    return colours_[display_memory[static_cast<std::size_t>(y * screen_width + x)]];
+    return colours_[display_memory[static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)]];
 }
 
 void Frame::sample_row(int row, int rows, std::span<Rgb> line) const

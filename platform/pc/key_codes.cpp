@@ -22,6 +22,7 @@ constexpr Codes extended_codes(uint8_t plain, uint8_t shifted, uint8_t control, 
 
 // In the order of PcKey. Alt+Enter is the window's full-screen switch and
 // no keystroke; Alt with Esc, Backspace or Tab gives what the key alone gives.
+// clang-format off
 constexpr std::array<Codes, 26> key_codes{{
     {character(13), character(13), character(10), character(13)},  // Enter
     {character(27), character(27), character(27), character(27)},  // Esc
@@ -50,6 +51,7 @@ constexpr std::array<Codes, 26> key_codes{{
     extended_codes(0x85, 0x87, 0x89, 0x8B), // F11
     extended_codes(0x86, 0x88, 0x8A, 0x8C), // F12
 }};
+// clang-format on
 
 // The PC keyboard's scan codes for the letter keys, a to z.
 constexpr std::array<uint8_t, 26> letter_scan_codes{
@@ -62,10 +64,13 @@ constexpr std::array<uint8_t, 26> letter_scan_codes{
 Keystroke pc_keystroke(PcKey key, Shifts shifts)
 {
     const Codes &codes = key_codes[static_cast<std::size_t>(key)];
-    return shifts.alt       ? codes.alt
-           : shifts.control ? codes.control
-           : shifts.shift   ? codes.shifted
-                            : codes.plain;
+    if (shifts.alt)
+        return codes.alt;
+    if (shifts.control)
+        return codes.control;
+    if (shifts.shift)
+        return codes.shifted;
+    return codes.plain;
 }
 
 std::optional<Keystroke> alt_keystroke(char key)

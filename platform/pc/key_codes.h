@@ -12,11 +12,13 @@
 
 namespace pc {
 
+// clang-format off
 enum class PcKey {
     enter, escape, backspace, tab,
     up, down, left, right, home, end, page_up, page_down, insert, del,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
 };
+// clang-format on
 
 struct Shifts {
     bool shift = false;

@@ -45,10 +45,7 @@ struct SharpScale {
 
     // The nearest-neighbour step's factor: the intermediate picture is
     // `source * whole_factor()` wide.
-    [[nodiscard]] constexpr int whole_factor() const
-    {
-        return std::max(1, (target + source - 1) / source);
-    }
+    [[nodiscard]] constexpr int whole_factor() const { return std::max(1, (target + source - 1) / source); }
     [[nodiscard]] constexpr int intermediate() const { return source * whole_factor(); }
 
     // What display pixel `pixel` (0 to target - 1) shows: a blend of screen
@@ -104,7 +101,9 @@ inline std::vector<SharpTap> sharp_taps(int source, int target)
     std::vector<SharpTap> taps(static_cast<std::size_t>(std::max(target, 0)));
     for (int pixel = 0; pixel < target; ++pixel) {
         const SharpScale::Sample sample = scale.sample(pixel);
-        const auto weight = static_cast<uint32_t>(sample.weight * sharp_weight_one + 0.5);
+        // The weight is not negative: adding a half rounds it to nearest.
+        const auto weight =
+            static_cast<uint32_t>(sample.weight * sharp_weight_one + 0.5); // NOLINT(bugprone-incorrect-roundings)
         taps[static_cast<std::size_t>(pixel)] = {sample.first, weight == 0 ? sample.first : sample.second, weight};
     }
     return taps;

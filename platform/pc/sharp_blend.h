@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/pc/display_memory.h"
@@ -21,8 +22,8 @@ namespace pc {
 
 // The pixel formats: a pixel is `units` elements of `Unit`, and `put`
 // stores an opaque colour of 0..255 components in them. It is inlined even
-// where the build optimizes for size, as the web page does: a call per
-// pixel would make the page's drawing a tenth slower.
+// where the build optimizes for size, as the web page does, since a call
+// per pixel would slow the page's drawing.
 
 // Shared memory's XRGB8888, with the unused byte set: 0xFFRRGGBB.
 struct Xrgb8888 {
@@ -77,7 +78,7 @@ public:
     public:
         Lines(const Frame &frame, const SharpBlend &blend)
             : frame_(frame), columns_(blend.columns_), lines_{{{-1, std::vector<WideRgb>(columns_.size())},
-                                                              {-1, std::vector<WideRgb>(columns_.size())}}}
+                                                               {-1, std::vector<WideRgb>(columns_.size())}}}
         {
         }
 
@@ -138,7 +139,8 @@ public:
 
     // The same, in one call for the frame.
     template <class Format>
-    void draw_rows(const Frame &frame, int first, int count, typename Format::Unit *target, std::size_t stride) const
+    void draw_rows(const Frame &frame, int first, int count, typename Format::Unit *target,
+                   std::size_t stride) const
     {
         Lines lines(frame, *this);
         draw_rows<Format>(lines, first, count, target, stride);
@@ -159,12 +161,13 @@ void SharpBlend::draw_rows(Lines &lines, int first, int count, typename Format::
     if (width_ == 0 || count <= 0)
         return;
     const std::size_t row_units = columns_.size() * Format::units;
-    for (int line = 0; line < count; ++line, target += stride) {
-        const SharpTap &row = rows_[static_cast<std::size_t>(first + line)];
+    const auto drawn = std::span(rows_).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+    for (std::size_t line = 0; line < drawn.size(); ++line, target += stride) {
+        const SharpTap &row = drawn[line];
         // A display row of one screen row, as the row above it was, is a
         // copy of it.
         if (line > 0 && row.weight == 0) {
-            const SharpTap &above = rows_[static_cast<std::size_t>(first + line - 1)];
+            const SharpTap &above = drawn[line - 1];
             if (above.weight == 0 && above.first == row.first) {
                 std::copy_n(target - stride, row_units, target);
                 continue;
@@ -176,8 +179,8 @@ void SharpBlend::draw_rows(Lines &lines, int first, int count, typename Format::
             // One screen row: its line, rounded.
             constexpr uint32_t half = sharp_weight_one / 2;
             for (std::size_t x = 0; x < columns_.size(); ++x, pixel += Format::units)
-                Format::put(pixel, (upper[x].r + half) >> sharp_weight_bits, (upper[x].g + half) >> sharp_weight_bits,
-                            (upper[x].b + half) >> sharp_weight_bits);
+                Format::put(pixel, (upper[x].r + half) >> sharp_weight_bits,
+                            (upper[x].g + half) >> sharp_weight_bits, (upper[x].b + half) >> sharp_weight_bits);
             continue;
         }
         const WideRgb *lower = lines.of(row.second);

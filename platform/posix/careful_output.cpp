@@ -11,11 +11,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "platform/pc/video_mode.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/job_control.h"
 #include "platform/posix/prompt_line.h"
 #include "platform/posix/signal_wait.h"
-#include "platform/pc/video_mode.h"
 
 namespace posix {
 
@@ -23,7 +23,7 @@ namespace {
 
 volatile sig_atomic_t stopped_for_output = 0;
 
-void on_output_stop(int) { stopped_for_output = 1; }
+void on_output_stop(int /*number*/) { stopped_for_output = 1; }
 
 // What the stream of `fd` writes: as much of `bytes` as could be written,
 // or -1 where nothing could (an error, or the end asked for).
@@ -70,7 +70,7 @@ ssize_t write_text(void *cookie, const char *bytes, std::size_t size)
     return written > 0 ? static_cast<ssize_t>(written) : -1;
 }
 
-FILE *careful_stream(const int &fd, int buffering)
+FILE *guarded_stream(const int &fd, int buffering)
 {
     cookie_io_functions_t functions{};
     functions.write = write_text;
@@ -82,7 +82,7 @@ FILE *careful_stream(const int &fd, int buffering)
 
 } // namespace
 
-void write_text_carefully()
+void guard_standard_output()
 {
     static bool done = false;
     if (done)
@@ -92,10 +92,10 @@ void write_text_carefully()
     static const int output = STDOUT_FILENO;
     static const int errors = STDERR_FILENO;
     std::fflush(stdout);
-    if (FILE *stream = careful_stream(output, isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF))
+    if (FILE *stream = guarded_stream(output, isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF))
         stdout = stream;
     std::fflush(stderr);
-    if (FILE *stream = careful_stream(errors, _IONBF))
+    if (FILE *stream = guarded_stream(errors, _IONBF))
         stderr = stream;
 }
 

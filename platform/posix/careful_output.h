@@ -6,16 +6,16 @@
 
 namespace posix {
 
-// From here on (the first graphics mode, when the ending signals are held)
-// standard output and standard error are written so that nothing holds
-// the show for ever: each write waits for room in the signal-aware wait,
-// and an ending signal ends it, what is left unwritten: in text mode the
-// show ends there, quietly, with status 0 (with a graphics screen still
-// open, at its next wait). A background job that
-// writes to a terminal that stops such writers (stty tostop) is stopped as
-// a job, and once continued goes on writing, or ends if asked meanwhile.
-// Once is enough; later calls do nothing.
-void write_text_carefully();
+// Called at the first graphics mode, once the ending signals are held.
+// From then on, standard output and standard error are written so that
+// nothing holds the show for ever. Each write waits for room in the
+// signal-aware wait, and an ending signal ends the write, with what is left
+// unwritten. In text mode the show then ends there, quietly, with status 0;
+// with a graphics screen still open, it ends at its next wait. A
+// background job that writes to a terminal that stops such writers (stty
+// tostop) is stopped as a job. Once continued, it goes on writing, or ends
+// if it was asked to meanwhile. One call is enough: later calls do nothing.
+void guard_standard_output();
 
 } // namespace posix
 

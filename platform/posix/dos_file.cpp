@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -60,10 +61,10 @@ void wait_readable(int fd)
 // What a FIFO or a device gives, up to its end, as a file that can be
 // seeked like a file on disk: a picture has its colour table at the end.
 // Before each read the show waits as at a key, so that the ways out still
-// work; a source that never ends is taken as its first `limit` bytes.
+// work; a source that never ends is taken as its first `max_bytes` bytes.
 FILE *file_of_contents(int source, const char *mode)
 {
-    constexpr std::size_t limit = 16 << 20;
+    constexpr std::size_t max_bytes = 16 << 20;
     const int copy = memfd_create("picture", MFD_CLOEXEC);
     if (copy < 0) {
         close(source);
@@ -71,10 +72,10 @@ FILE *file_of_contents(int source, const char *mode)
     }
     std::array<char, 65536> chunk{};
     std::size_t total = 0;
-    while (total < limit) {
+    while (total < max_bytes) {
         // A FIFO reads as ended while no writer has come: wait for one.
         wait_readable(source);
-        const ssize_t count = read(source, chunk.data(), std::min(chunk.size(), limit - total));
+        const ssize_t count = read(source, chunk.data(), std::min(chunk.size(), max_bytes - total));
         if (count < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (count <= 0)
@@ -91,12 +92,85 @@ FILE *file_of_contents(int source, const char *mode)
     return file;
 }
 
+// A file's bytes in memory, read and seeked as the file would be: a stream
+// of the C library's over them (fopencookie), which owns them.
+struct FileBytes {
+    char *data;
+    std::size_t size;
+    std::size_t position;
+};
+
+ssize_t read_bytes(void *cookie, char *destination, std::size_t count)
+{
+    auto &file = *static_cast<FileBytes *>(cookie);
+    const std::size_t left = file.position < file.size ? file.size - file.position : 0;
+    count = std::min(count, left);
+    std::memcpy(destination, file.data + file.position, count);
+    file.position += count;
+    return static_cast<ssize_t>(count);
+}
+
+// As lseek: a position before the start is refused and the file stays
+// where it was; one past the end reads nothing.
+int seek_bytes(void *cookie, off64_t *offset, int origin)
+{
+    auto &file = *static_cast<FileBytes *>(cookie);
+    const off64_t base = origin == SEEK_SET   ? 0
+                         : origin == SEEK_CUR ? static_cast<off64_t>(file.position)
+                                              : static_cast<off64_t>(file.size);
+    const off64_t target = base + *offset;
+    if (target < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    file.position = static_cast<std::size_t>(target);
+    *offset = target;
+    return 0;
+}
+
+int close_bytes(void *cookie)
+{
+    auto *file = static_cast<FileBytes *>(cookie);
+    std::free(file->data);
+    delete file;
+    return 0;
+}
+
+// An ordinary file of a picture's size, read whole in one call and given as
+// a stream over its bytes: the loaders seek to the colour table at the end
+// and back, which a stream on the file itself answers by reading the file
+// twice, in several calls. Null, with `fd` still open, if it cannot be.
+FILE *file_in_memory(int fd, std::size_t size, const char *mode)
+{
+    auto *file = new FileBytes{static_cast<char *>(std::malloc(std::max<std::size_t>(size, 1))), 0, 0};
+    if (file->data == nullptr) {
+        delete file;
+        return nullptr;
+    }
+    // What cannot be read ends the file, as DOS's read would.
+    while (file->size < size) {
+        const ssize_t count = read(fd, file->data + file->size, size - file->size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        file->size += static_cast<std::size_t>(count);
+    }
+    FILE *stream = fopencookie(file, mode, {read_bytes, nullptr, seek_bytes, close_bytes});
+    if (stream == nullptr) {
+        close_bytes(file);
+        return nullptr;
+    }
+    close(fd);
+    return stream;
+}
+
 // A file opened without waiting, as fopen would give it: an ordinary file
 // as it is; a directory not at all, as DOS cannot open one (access denied);
 // anything else (FIFO, device, socket) as what it gives.
 FILE *as_dos_file(int fd, const char *mode)
 {
-    struct stat status {};
+    struct stat status = {};
     if (fstat(fd, &status) != 0) {
         close(fd);
         return nullptr;
@@ -108,6 +182,13 @@ FILE *as_dos_file(int fd, const char *mode)
     }
     if (!S_ISREG(status.st_mode))
         return file_of_contents(fd, mode);
+    // A picture's file is some tens of kilobytes; anything far larger is
+    // read from the file as it goes.
+    constexpr off_t in_memory_limit = 1 << 20;
+    if (status.st_size <= in_memory_limit) {
+        if (FILE *file = file_in_memory(fd, static_cast<std::size_t>(status.st_size), mode))
+            return file;
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE *file = fdopen(fd, mode);
     if (file == nullptr)

@@ -1,5 +1,6 @@
 #include "platform/posix/ending_signals.h"
 
+#include <algorithm>
 #include <pthread.h>
 
 namespace posix {
@@ -10,7 +11,7 @@ volatile sig_atomic_t requested = 0;
 bool held = false;
 sigset_t handled;
 
-void on_ending_signal(int) { requested = 1; }
+void on_ending_signal(int /*number*/) { requested = 1; }
 
 } // namespace
 
@@ -21,7 +22,7 @@ void hold_ending_signals()
     held = true;
     sigemptyset(&handled);
     for (const int number : ending_signals) {
-        struct sigaction previous{};
+        struct sigaction previous = {};
         sigaction(number, nullptr, &previous);
         if (previous.sa_handler != SIG_IGN)
             sigaddset(&handled, number);
@@ -32,7 +33,7 @@ void hold_ending_signals()
     for (const int number : ending_signals) {
         if (sigismember(&handled, number) != 1)
             continue;
-        struct sigaction action{};
+        struct sigaction action = {};
         action.sa_handler = on_ending_signal;
         sigemptyset(&action.sa_mask);
         sigaction(number, &action, nullptr);
@@ -47,10 +48,9 @@ bool end_requested()
         return false;
     sigset_t pending;
     sigpending(&pending);
-    for (const int number : ending_signals)
-        if (sigismember(&handled, number) == 1 && sigismember(&pending, number) == 1)
-            return true;
-    return false;
+    return std::ranges::any_of(ending_signals, [&](int number) {
+        return sigismember(&handled, number) == 1 && sigismember(&pending, number) == 1;
+    });
 }
 
 } // namespace posix

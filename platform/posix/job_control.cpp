@@ -8,10 +8,10 @@ namespace posix {
 
 bool stop_job(int number)
 {
-    struct sigaction action{};
+    struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    struct sigaction previous{};
+    struct sigaction previous = {};
     sigaction(number, &action, &previous);
     sigset_t stop;
     sigemptyset(&stop);

@@ -8,16 +8,22 @@ namespace posix {
 
 namespace {
 
+// An action that calls `handler` with `flags`, holding no other signal.
+struct sigaction action_of(void (*handler)(int), int flags)
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    return action;
+}
+
 // False where the signal was ignored: it is left so.
-bool install(int number, void (*handler)(int), int flags, struct sigaction &previous)
+bool install(int number, const struct sigaction &action, struct sigaction &previous)
 {
     sigaction(number, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN)
         return false;
-    struct sigaction action{};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
     sigaction(number, &action, nullptr);
     return true;
 }
@@ -32,9 +38,21 @@ void restore(const std::vector<std::pair<int, struct sigaction>> &actions)
 
 SignalHandlers::SignalHandlers(std::span<const int> signals, void (*handler)(int), int flags)
 {
+    install_all(signals, action_of(handler, flags));
+}
+
+SignalHandlers::SignalHandlers(std::span<const int> signals, void (*handler)(int, siginfo_t *, void *), int flags)
+{
+    struct sigaction action = action_of(nullptr, flags | SA_SIGINFO);
+    action.sa_sigaction = handler;
+    install_all(signals, action);
+}
+
+void SignalHandlers::install_all(std::span<const int> signals, const struct sigaction &action)
+{
     for (const int number : signals) {
-        struct sigaction previous{};
-        if (install(number, handler, flags, previous))
+        struct sigaction previous = {};
+        if (install(number, action, previous))
             previous_.emplace_back(number, previous);
     }
 }
@@ -54,8 +72,8 @@ SignalWait::SignalWait(std::initializer_list<Signal> signals)
     for (const int number : ending_signals)
         sigdelset(&waiting_mask_, number);
     for (const Signal &signal : signals) {
-        struct sigaction previous{};
-        if (signal.handler != nullptr && install(signal.number, signal.handler, 0, previous))
+        struct sigaction previous = {};
+        if (signal.handler != nullptr && install(signal.number, action_of(signal.handler, 0), previous))
             previous_actions_.emplace_back(signal.number, previous);
     }
 }

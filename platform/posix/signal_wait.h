@@ -23,11 +23,16 @@ namespace posix {
 class SignalHandlers {
 public:
     SignalHandlers(std::span<const int> signals, void (*handler)(int), int flags = 0);
+    // The same with a handler that is told where the signal came from
+    // (SA_SIGINFO).
+    SignalHandlers(std::span<const int> signals, void (*handler)(int, siginfo_t *, void *), int flags = 0);
     SignalHandlers(const SignalHandlers &) = delete;
     SignalHandlers &operator=(const SignalHandlers &) = delete;
     ~SignalHandlers();
 
 private:
+    void install_all(std::span<const int> signals, const struct sigaction &action);
+
     std::vector<std::pair<int, struct sigaction>> previous_;
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 // A loader's 64 KiB buffer, the frames of the show and the room's own
 // below it, and room to spare.
-constexpr rlim_t needed_stack = 256 * 1024;
+constexpr rlim_t needed_stack = rlim_t{256} * 1024;
 
 } // namespace
 
@@ -20,7 +20,8 @@ void require_stack_room()
     if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed_stack)
         return;
     std::fprintf(stderr, "diaporama: pile trop petite (%lu Kio, il en faut %lu)\n",
-                 static_cast<unsigned long>(limit.rlim_cur / 1024), static_cast<unsigned long>(needed_stack / 1024));
+                 static_cast<unsigned long>(limit.rlim_cur / 1024),
+                 static_cast<unsigned long>(needed_stack / 1024));
     std::exit(1);
 }
 

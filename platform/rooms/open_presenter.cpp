@@ -25,7 +25,7 @@ namespace {
 
 struct Room {
     const char *name;
-    const char *needs;  // an environment variable, or null
+    const char *needs; // an environment variable, or null
     bool refusal_told;
 };
 
@@ -98,7 +98,7 @@ std::unique_ptr<pc::Presenter> pc::open_presenter()
     // From here on the show ends quietly however it is asked to, even while
     // the room opens or a picture loads, and its text never holds it.
     posix::hold_ending_signals();
-    posix::write_text_carefully();
+    posix::guard_standard_output();
     posix::require_stack_room();
 
     if (const char *asked = std::getenv("DIAPORAMA_SCREEN"); asked != nullptr && *asked != '\0')

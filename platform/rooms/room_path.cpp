@@ -37,7 +37,7 @@ std::string installed_folder()
 
 bool is(const std::string &path, mode_t type)
 {
-    struct stat status {};
+    struct stat status = {};
     return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == type;
 }
 

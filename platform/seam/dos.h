@@ -29,9 +29,9 @@ void int86(int interrupt, const REGS *in, REGS *out);
 void *MK_FP(uint16_t segment, uint16_t offset);
 
 // fopen with DOS's idea of a file name: letter case does not matter, and a
-// directory cannot be opened as a file. Opening never waits: a FIFO or a
-// device is read, as the show waits on it with its ways out working, into
-// a file of what it gave (platform/pc/dos_file.cpp).
+// directory cannot be opened as a file. Opening never waits. A FIFO or a
+// device is read into a file of what it gave, and the show waits on it
+// with its ways out working (platform/posix/dos_file.cpp).
 FILE *dos_fopen(const char *name, const char *mode);
 
 #endif

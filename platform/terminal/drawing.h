@@ -40,12 +40,12 @@ enum class PictureKind { kitty, sixels, half_blocks };
 // the terminal scales it over its cells); sixels, which the terminal shows
 // as they are, at most the 4:3 area of a 3840 × 2160 screen. Beyond, the
 // area is the largest within these, centred.
-inline constexpr int most_symbol_columns = 640;
-inline constexpr int most_symbol_rows = 240;
-inline constexpr int most_picture_width = 1280;
-inline constexpr int most_picture_height = 960;
-inline constexpr int most_sixel_width = 2880;
-inline constexpr int most_sixel_height = 2160;
+inline constexpr int max_symbol_columns = 640;
+inline constexpr int max_symbol_rows = 240;
+inline constexpr int max_picture_width = 1280;
+inline constexpr int max_picture_height = 960;
+inline constexpr int max_sixel_width = 2880;
+inline constexpr int max_sixel_height = 2160;
 
 // Where a picture of `kind` goes. Terminals move the cursor below a picture
 // of pixels, and scroll the screen where that is past the last row (kitty,
@@ -80,8 +80,7 @@ std::size_t screen_row_bytes(int width, PixelLayout layout);
 // `rows` samples of the screen, nearest-neighbour, each drawn as a block of
 // `block_width` by `block_height` pixels, in rows of screen_row_bytes.
 // Nothing for a size of 0 or less.
-std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height,
-                                   PixelLayout layout);
+std::vector<uint8_t> screen_pixels(int columns, int rows, int block_width, int block_height, PixelLayout layout);
 
 enum class ColourDepth { direct, indexed_256, indexed_16 };
 

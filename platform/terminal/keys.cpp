@@ -24,13 +24,13 @@ struct Decoded {
 };
 
 // ESC [ … with a parameter beyond this is no key.
-constexpr std::size_t longest_sequence = 32;
+constexpr std::size_t max_sequence_length = 32;
 
 // The strings that terminals send in reply to queries (of colours, of
 // capabilities, of kitty's graphics): OSC (ESC ]), DCS (ESC P), APC (ESC _,
 // kitty's replies) and PM (ESC ^), ended by ST (ESC \) or BEL. None is a
 // key. One longer than this is skipped as it comes, up to its end.
-constexpr std::size_t longest_string = 4096;
+constexpr std::size_t max_string_length = 4096;
 constexpr char bell = '\a';
 
 bool starts_string(char introducer)
@@ -48,6 +48,7 @@ pc::Shifts shifts_of(int parameter)
 
 std::optional<pc::PcKey> key_for_final(char final)
 {
+    // clang-format off
     switch (final) {
     case 'A': return pc::PcKey::up;
     case 'B': return pc::PcKey::down;
@@ -61,11 +62,13 @@ std::optional<pc::PcKey> key_for_final(char final)
     case 'S': return pc::PcKey::f4;
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 // ESC [ n ~, as VT220 and xterm number their editing and function keys.
 std::optional<pc::PcKey> key_for_number(int number)
 {
+    // clang-format off
     switch (number) {
     case 1: case 7: return pc::PcKey::home;
     case 2: return pc::PcKey::insert;
@@ -87,6 +90,7 @@ std::optional<pc::PcKey> key_for_number(int number)
     case 24: return pc::PcKey::f12;
     default: return std::nullopt;
     }
+    // clang-format on
 }
 
 std::vector<int> numbers(std::string_view parameters)
@@ -123,19 +127,20 @@ std::optional<Decoded> decode_control_sequence(std::string_view bytes)
     if (bytes.size() >= 3 && bytes[2] == '[') {
         if (bytes.size() < 4)
             return std::nullopt;
-        constexpr std::array<pc::PcKey, 5> keys{pc::PcKey::f1, pc::PcKey::f2, pc::PcKey::f3, pc::PcKey::f4, pc::PcKey::f5};
+        constexpr std::array<pc::PcKey, 5> keys{pc::PcKey::f1, pc::PcKey::f2, pc::PcKey::f3, pc::PcKey::f4,
+                                                pc::PcKey::f5};
         if (bytes[3] >= 'A' && bytes[3] <= 'E')
             return Decoded{4, {pc::pc_keystroke(keys[static_cast<std::size_t>(bytes[3] - 'A')])}};
         return Decoded{4, {}};
     }
-    for (std::size_t i = 2; i < bytes.size() && i < longest_sequence; ++i) {
+    for (std::size_t i = 2; i < bytes.size() && i < max_sequence_length; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x40 && c <= 0x7E)
             return Decoded{i + 1, control_sequence_key(bytes.substr(2, i - 2), static_cast<char>(c))};
         if (c < 0x20 || c > 0x3F)
             return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}}; // not a sequence after all
     }
-    if (bytes.size() >= longest_sequence)
+    if (bytes.size() >= max_sequence_length)
         return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
     return std::nullopt;
 }
@@ -234,6 +239,23 @@ std::optional<Decoded> decode_front(std::string_view bytes)
     return Decoded{1, {pc::character_key(first)}};
 }
 
+// A string longer than max_string_length, which is skipped as it comes.
+bool starts_long_string(std::string_view bytes)
+{
+    return bytes.size() > max_string_length && bytes[0] == escape && starts_string(bytes[1]);
+}
+
+// Bytes cut short: their first byte alone, then the rest anew; the start of
+// a string that never ended was Meta and a key.
+Decoded cut_short(std::string_view bytes)
+{
+    if (bytes[0] != escape)
+        return Decoded{bytes.size(), {pc::character_key('?')}};
+    if (bytes.size() >= 2 && starts_string(bytes[1]))
+        return meta_key(bytes);
+    return Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
+}
+
 } // namespace
 
 void KeyDecoder::feed(std::string_view bytes, pc::KeyBuffer &keys)
@@ -267,27 +289,18 @@ bool KeyDecoder::skip_long_string()
 void KeyDecoder::decode(pc::KeyBuffer &keys, bool at_end)
 {
     while (!pending_.empty()) {
-        if (!skip_long_string())
-            return;
-        if (pending_.empty())
+        if (!skip_long_string() || pending_.empty())
             return;
         std::optional<Decoded> decoded = decode_front(pending_);
-        if (!decoded && pending_.size() > longest_string && pending_[0] == escape && starts_string(pending_[1])) {
-            pending_.erase(0, longest_string);
+        if (!decoded && starts_long_string(pending_)) {
+            pending_.erase(0, max_string_length);
             in_long_string_ = true;
             continue;
         }
         if (!decoded) {
             if (!at_end)
                 return;
-            // Cut short: its first byte alone, then the rest anew; the start
-            // of a string that never ended was Meta and a key.
-            if (pending_[0] != escape)
-                decoded = Decoded{pending_.size(), {pc::character_key('?')}};
-            else if (pending_.size() >= 2 && starts_string(pending_[1]))
-                decoded = meta_key(pending_);
-            else
-                decoded = Decoded{1, {pc::pc_keystroke(pc::PcKey::escape)}};
+            decoded = cut_short(pending_);
         }
         for (const pc::Keystroke keystroke : decoded->keystrokes)
             keys.push(keystroke);

@@ -6,12 +6,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/pc/show_end.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/job_control.h"
-#include "platform/pc/show_end.h"
-
-extern char **environ;
 
 namespace terminal {
 
@@ -21,12 +19,12 @@ volatile sig_atomic_t size_changed = 0;
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
 
-void on_size_signal(int) { size_changed = 1; }
-void on_stop_signal(int) { stop_requested = 1; }
-void on_continue_signal(int) { continued = 1; }
+void on_size_signal(int /*number*/) { size_changed = 1; }
+void on_stop_signal(int /*number*/) { stop_requested = 1; }
+void on_continue_signal(int /*number*/) { continued = 1; }
 
 // Tries to stop the show in the background, 50 ms apart, before it gives up.
-constexpr int most_unstopped = 20;
+constexpr int max_unstopped = 20;
 
 // Standard input and output are both a terminal that can show colours.
 bool can_show_pictures()
@@ -155,7 +153,7 @@ bool Presenter::in_the_foreground()
         }
         // Nothing stopped the show: a job that no shell looks after any
         // more, or a SIGCONT that came first. A while tells them apart.
-        if (++unstopped > most_unstopped)
+        if (++unstopped > max_unstopped)
             pc::fail_show("en arrière-plan, le terminal n'est pas à moi");
         const timespec pause{0, 50'000'000};
         signals_.poll({}, &pause);
@@ -176,21 +174,26 @@ std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
         std::array<pollfd, 1> input{{{session_->input(), POLLIN, 0}}};
         const timespec sequence_time{0, std::chrono::nanoseconds(KeyDecoder::sequence_time).count()};
         const int ready = wait(input, decoder_.incomplete() ? &sequence_time : nullptr);
-        if (ready == 0) {
+        if (ready == 0)
             decoder_.timeout(keys);
-        } else if (ready > 0) {
-            std::array<char, 256> bytes{};
-            const ssize_t count = read(session_->input(), bytes.data(), bytes.size());
-            if (count == 0)
-                return std::nullopt; // the terminal is gone: as if the user had closed it
-            if (count < 0) {
-                if (errno == EINTR || errno == EAGAIN)
-                    continue;
-                pc::fail_show(std::string("le terminal ne répond plus: ") + std::strerror(errno));
-            }
-            decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
-        }
+        else if (ready > 0 && !read_keys(keys))
+            return std::nullopt; // the terminal is gone: as if the user had closed it
     }
+}
+
+bool Presenter::read_keys(pc::KeyBuffer &keys)
+{
+    std::array<char, 256> bytes{};
+    const ssize_t count = read(session_->input(), bytes.data(), bytes.size());
+    if (count == 0)
+        return false;
+    if (count < 0) {
+        if (errno == EINTR || errno == EAGAIN)
+            return true;
+        pc::fail_show(std::string("le terminal ne répond plus: ") + std::strerror(errno));
+    }
+    decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
+    return true;
 }
 
 bool Presenter::wait_readable(int fd)
@@ -201,11 +204,9 @@ bool Presenter::wait_readable(int fd)
         // The terminal watched too, only for its going: its keys stay
         // for wait_keystroke.
         std::array<pollfd, 2> file{{{fd, POLLIN, 0}, {session_->input(), 0, 0}}};
-        if (wait(file, nullptr) > 0) {
-            if ((file[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-                return false; // the terminal is gone: as if the user had closed it
-            return true;
-        }
+        // A terminal gone is as if the user had closed it.
+        if (wait(file, nullptr) > 0)
+            return (file[1].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
     }
 }
 

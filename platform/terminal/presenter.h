@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/signal_wait.h"
 #include "platform/pc/presenter.h"
+#include "platform/posix/signal_wait.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/keys.h"
 #include "platform/terminal/session.h"
@@ -41,6 +41,10 @@ private:
     // again (stopped meanwhile, as a background job that needs it is);
     // false when it is to end instead (asked to, or the terminal gone).
     bool in_the_foreground();
+    // What the terminal has sent, read and given to the decoder, which
+    // puts the keystrokes it makes of it in `keys`; false once the terminal
+    // is gone. An error of the terminal ends the show with status 1.
+    bool read_keys(pc::KeyBuffer &keys);
 
     // SIGWINCH redraws; SIGTSTP (from kill or job control: Ctrl-Z is a
     // character here) stops the show with the terminal given back, and
@@ -51,7 +55,7 @@ private:
     Drawing drawing_;
     KeyDecoder decoder_;
     std::optional<std::size_t> shown_; // a digest of what the terminal shows now
-    bool gone_ = false;  // hung up under the show
+    bool gone_ = false;                // hung up under the show
 };
 
 } // namespace terminal

@@ -4,10 +4,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <vector>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/posix/ending_signals.h"
 
@@ -31,13 +31,13 @@ Saved saved;
 // The signals whose default ends the process and that the show does not
 // handle otherwise: crashes, and those that other programs send (timers,
 // broken pipes, limits, user signals). The real-time signals are the same.
-constexpr std::array fatal_signals{SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP,
-                                   SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGVTALRM,
-                                   SIGXCPU, SIGXFSZ, SIGPROF,   SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr std::array fatal_signals{SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,  SIGQUIT,   SIGTRAP,
+                                   SIGSYS,  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,  SIGVTALRM, SIGXCPU,
+                                   SIGXFSZ, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 // The crash handlers run on a stack of their own: a crash may be the
 // show's stack running out, where no handler could run.
-alignas(16) std::array<char, 64 * 1024> handler_stack;
+alignas(16) std::array<char, 65536> handler_stack;
 
 std::vector<int> real_time_signals()
 {
@@ -45,6 +45,20 @@ std::vector<int> real_time_signals()
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
         signals.push_back(number);
     return signals;
+}
+
+// `bytes` without what a write of their front took (`written`, its
+// result, with errno as the write left it). False where the terminal took
+// nothing and will take nothing more; a write that a signal cut short
+// before it took anything is tried again. Async-signal-safe.
+bool take_written(std::string_view &bytes, ssize_t written)
+{
+    if (written < 0 && errno == EINTR)
+        return true;
+    if (written <= 0)
+        return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    return true;
 }
 
 // Writes all of `bytes`; with a `patience` (in ms, for poll), gives up
@@ -58,12 +72,8 @@ bool write_all(int fd, std::string_view bytes, int patience = -1)
         pollfd output{fd, POLLOUT, 0};
         if (patience >= 0 && poll(&output, 1, patience) == 0)
             return false;
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
+        if (!take_written(bytes, ::write(fd, bytes.data(), bytes.size())))
             return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
@@ -149,7 +159,9 @@ void Session::take() const
     write_all(output_, enter_sequence);
 }
 
-void Session::give_back() const { give_terminal_back(); }
+// A member, though the terminal's state is where a signal handler reaches
+// it: the terminal given back is the session's.
+void Session::give_back() const { give_terminal_back(); } // NOLINT(readability-convert-member-functions-to-static)
 
 bool Session::write(std::string_view bytes, const posix::SignalWait &signals) const
 {
@@ -162,12 +174,8 @@ bool Session::write(std::string_view bytes, const posix::SignalWait &signals) co
         // At most what a terminal takes at once; a write that blocks all
         // the same is cut short by the signals.
         const std::size_t chunk = std::min<std::size_t>(bytes.size(), 1 << 16);
-        const ssize_t written = signals.let_through([&] { return ::write(output_, bytes.data(), chunk); });
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
+        if (!take_written(bytes, signals.let_through([&] { return ::write(output_, bytes.data(), chunk); })))
             return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/pc/show_end.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/signal_wait.h"
-#include "platform/pc/show_end.h"
 #include "platform/wayland/display_wait.h"
 
 namespace wayland {
@@ -36,8 +36,7 @@ Proxy<T> bind(wl_registry *registry, uint32_t name, const wl_interface &interfac
     return Proxy<T>(static_cast<T *>(bound));
 }
 
-void on_global(void *data, wl_registry *registry, uint32_t name, const char *interface,
-               uint32_t version)
+void on_global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     static_cast<Connection *>(data)->add_global(registry, name, interface, version);
 }
@@ -84,12 +83,17 @@ void on_xdg_output_done(void * /*data*/, zxdg_output_v1 * /*output*/) {}
 void on_xdg_output_name(void * /*data*/, zxdg_output_v1 * /*output*/, const char * /*name*/) {}
 void on_xdg_output_description(void * /*data*/, zxdg_output_v1 * /*output*/, const char * /*text*/) {}
 
-constexpr zxdg_output_v1_listener xdg_output_listener{on_logical_position, on_logical_size,
-                                                      on_xdg_output_done, on_xdg_output_name,
-                                                      on_xdg_output_description};
+constexpr zxdg_output_v1_listener xdg_output_listener{on_logical_position, on_logical_size, on_xdg_output_done,
+                                                      on_xdg_output_name, on_xdg_output_description};
 
-constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode, on_output_done,
-                                             on_output_scale, nullptr, nullptr};
+constexpr wl_output_listener output_listener{
+    on_output_geometry,
+    on_output_mode,
+    on_output_done,
+    on_output_scale,
+    nullptr, // name, of version 4: never sent to version 2
+    nullptr, // description, likewise
+};
 
 // What libwayland last had to say: it would write it on standard error
 // itself, where only the show speaks; the show's own line tells it.
@@ -147,7 +151,7 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
     // when bound (the outputs' scales, the seat's keyboard), both within
     // the time a compositor has to answer.
     const posix::SignalWait signals{};
-    const Deadline deadline = std::chrono::steady_clock::now() + answer_time;
+    const Deadline deadline = std::chrono::steady_clock::now() + answer_patience;
     for (int trips = 0; trips < 2;) {
         switch (round_trip(display, signals, deadline)) {
         case RoundTrip::done:
@@ -162,12 +166,11 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
             return nullptr;
         case RoundTrip::late:
             error = "le compositeur Wayland à WAYLAND_DISPLAY ne répond pas (rien en " +
-                    std::to_string(answer_time.count()) + " s)";
+                    std::to_string(answer_patience.count()) + " s)";
             return nullptr;
         }
     }
-    if (connection->compositor_ == nullptr || connection->shm_ == nullptr ||
-        connection->wm_base_ == nullptr) {
+    if (connection->compositor_ == nullptr || connection->shm_ == nullptr || connection->wm_base_ == nullptr) {
         error = "le compositeur Wayland n'offre pas de fenêtres xdg-shell en mémoire partagée";
         return nullptr;
     }
@@ -176,47 +179,61 @@ std::unique_ptr<Connection> Connection::open(std::string &error)
 
 Connection::Connection(Proxy<wl_display> display) : display_(std::move(display)) {}
 
-void Connection::add_global(wl_registry *registry, uint32_t name, const char *interface,
-                            uint32_t version)
+void Connection::add_global(wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
 {
     const std::string_view kind(interface);
+    if (kind == wl_seat_interface.name)
+        add_seat(registry, name, version);
+    else if (kind == wl_output_interface.name)
+        add_output(registry, name, version);
+    else
+        bind_first(registry, name, kind, version);
+}
+
+void Connection::add_seat(wl_registry *registry, uint32_t name, uint32_t version)
+{
+    // The first seat; a compositor with more gives the first the focus.
+    if (seat_ || version < seat_version)
+        return;
+    seat_name_ = name;
+    seat_ = std::make_unique<Seat>(bind<wl_seat>(registry, name, wl_seat_interface, version, seat_version));
+}
+
+void Connection::add_output(wl_registry *registry, uint32_t name, uint32_t version)
+{
+    if (version < output_version)
+        return;
+    Output &output = outputs_.emplace_back();
+    output.name = name;
+    output.output = bind<wl_output>(registry, name, wl_output_interface, version, output_version);
+    wl_output_add_listener(output.output.get(), &output_listener, &output);
+    describe(output);
+}
+
+void Connection::bind_first(wl_registry *registry, uint32_t name, std::string_view kind, uint32_t version)
+{
     if (kind == wl_compositor_interface.name && compositor_ == nullptr) {
         if (version >= compositor_version)
-            compositor_ = bind<wl_compositor>(registry, name, wl_compositor_interface, version,
-                                              compositor_version);
+            compositor_ =
+                bind<wl_compositor>(registry, name, wl_compositor_interface, version, compositor_version);
     } else if (kind == wl_shm_interface.name && shm_ == nullptr) {
         shm_ = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
     } else if (kind == xdg_wm_base_interface.name && wm_base_ == nullptr) {
         wm_base_ = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, wm_base_version);
         xdg_wm_base_add_listener(wm_base_.get(), &wm_base_listener, nullptr);
-    } else if (kind == wl_seat_interface.name && !seat_) {
-        // The first seat; a compositor with more gives the first the focus.
-        if (version >= seat_version) {
-            seat_name_ = name;
-            seat_ = std::make_unique<Seat>(bind<wl_seat>(registry, name, wl_seat_interface, version,
-                                                         seat_version));
-        }
-    } else if (kind == wl_output_interface.name) {
-        if (version >= output_version) {
-            Output &output = outputs_.emplace_back();
-            output.name = name;
-            output.output = bind<wl_output>(registry, name, wl_output_interface, version, output_version);
-            wl_output_add_listener(output.output.get(), &output_listener, &output);
-            describe(output);
-        }
     } else if (kind == wp_viewporter_interface.name && viewporter_ == nullptr) {
         viewporter_ = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (kind == wp_fractional_scale_manager_v1_interface.name && fractional_scale_ == nullptr) {
         fractional_scale_ = bind<wp_fractional_scale_manager_v1>(
             registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (kind == zxdg_output_manager_v1_interface.name && output_manager_ == nullptr) {
-        output_manager_ = bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface,
-                                                       version, 2);
+        output_manager_ =
+            bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, version, 2);
         for (Output &output : outputs_)
             describe(output);
     } else if (kind == zxdg_decoration_manager_v1_interface.name && decorations_ == nullptr) {
-        decorations_ = bind<zxdg_decoration_manager_v1>(registry, name,
-                                                        zxdg_decoration_manager_v1_interface, version, 1);
+        decorations_ =
+            bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
 
@@ -233,8 +250,7 @@ void Connection::describe(Output &output)
 {
     if (output_manager_ == nullptr || output.xdg_output != nullptr)
         return;
-    output.xdg_output.reset(
-        zxdg_output_manager_v1_get_xdg_output(output_manager_.get(), output.output.get()));
+    output.xdg_output.reset(zxdg_output_manager_v1_get_xdg_output(output_manager_.get(), output.output.get()));
     zxdg_output_v1_add_listener(output.xdg_output.get(), &xdg_output_listener, &output);
 }
 

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/wayland/proxy.h"
 #include "platform/wayland/seat.h"
@@ -18,7 +19,7 @@ namespace wayland {
 
 // How long a compositor has to answer a round trip: one that takes longer
 // is taken for one that does not answer (frozen, or not a compositor).
-inline constexpr std::chrono::seconds answer_time{2};
+inline constexpr std::chrono::seconds answer_patience{2};
 
 struct Output {
     Proxy<wl_output> output;
@@ -42,7 +43,7 @@ class Connection {
 public:
     // Connected to the compositor that WAYLAND_DISPLAY names, with its
     // globals known; nothing, with the reason in `error`, where there is no
-    // compositor, it does not answer within answer_time, or it lacks what
+    // compositor, it does not answer within answer_patience, or it lacks what
     // the window needs. An ending signal meanwhile ends the show
     // (pc::end_show).
     static std::unique_ptr<Connection> open(std::string &error);
@@ -67,6 +68,10 @@ public:
 
 private:
     explicit Connection(Proxy<wl_display> display);
+    void add_seat(wl_registry *registry, uint32_t name, uint32_t version);
+    void add_output(wl_registry *registry, uint32_t name, uint32_t version);
+    // The globals of which the window binds the first offered.
+    void bind_first(wl_registry *registry, uint32_t name, std::string_view kind, uint32_t version);
     void describe(Output &output);
 
     // Each goes before those above it: the seat and the outputs first, the

@@ -79,7 +79,8 @@ bool resolve(void *library, const char *name, Function &function)
     return function != nullptr;
 }
 
-libdecor_interface interface{};
+libdecor_interface interface {
+};
 
 } // namespace
 
@@ -90,20 +91,20 @@ std::unique_ptr<Decorations> Decorations::load(wl_display *display)
     if (handle == nullptr)
         return nullptr;
     Library library{};
-    const bool complete =
-        resolve(handle, "libdecor_new", library.make) && resolve(handle, "libdecor_unref", library.unref) &&
-        resolve(handle, "libdecor_decorate", library.decorate) &&
-        resolve(handle, "libdecor_frame_unref", library.frame_unref) &&
-        resolve(handle, "libdecor_frame_set_title", library.set_title) &&
-        resolve(handle, "libdecor_frame_set_app_id", library.set_app_id) &&
-        resolve(handle, "libdecor_frame_map", library.map) &&
-        resolve(handle, "libdecor_frame_commit", library.commit) &&
-        resolve(handle, "libdecor_frame_set_fullscreen", library.set_full_screen) &&
-        resolve(handle, "libdecor_frame_unset_fullscreen", library.unset_full_screen) &&
-        resolve(handle, "libdecor_state_new", library.state_new) &&
-        resolve(handle, "libdecor_state_free", library.state_free) &&
-        resolve(handle, "libdecor_configuration_get_content_size", library.content_size) &&
-        resolve(handle, "libdecor_configuration_get_window_state", library.window_state);
+    const bool complete = resolve(handle, "libdecor_new", library.make) &&
+                          resolve(handle, "libdecor_unref", library.unref) &&
+                          resolve(handle, "libdecor_decorate", library.decorate) &&
+                          resolve(handle, "libdecor_frame_unref", library.frame_unref) &&
+                          resolve(handle, "libdecor_frame_set_title", library.set_title) &&
+                          resolve(handle, "libdecor_frame_set_app_id", library.set_app_id) &&
+                          resolve(handle, "libdecor_frame_map", library.map) &&
+                          resolve(handle, "libdecor_frame_commit", library.commit) &&
+                          resolve(handle, "libdecor_frame_set_fullscreen", library.set_full_screen) &&
+                          resolve(handle, "libdecor_frame_unset_fullscreen", library.unset_full_screen) &&
+                          resolve(handle, "libdecor_state_new", library.state_new) &&
+                          resolve(handle, "libdecor_state_free", library.state_free) &&
+                          resolve(handle, "libdecor_configuration_get_content_size", library.content_size) &&
+                          resolve(handle, "libdecor_configuration_get_window_state", library.window_state);
     if (!complete || !has_plugin(reinterpret_cast<void *>(library.make))) {
         dlclose(handle);
         return nullptr;

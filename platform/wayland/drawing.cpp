@@ -17,7 +17,9 @@ constexpr uint32_t black = 0xFF000000;
 void fill_around(std::span<uint32_t> pixels, int width, int height, const pc::Area &area)
 {
     const auto width_size = static_cast<std::size_t>(width);
-    const auto row_at = [&](int y) { return pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_size); };
+    const auto row_at = [&](int y) {
+        return pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_size);
+    };
     std::fill(row_at(0), row_at(area.y), black);
     std::fill(row_at(area.y + area.height), row_at(height), black);
     for (int y = area.y; y < area.y + area.height; ++y) {
@@ -39,8 +41,9 @@ void draw_screen(const pc::Frame &frame, std::span<uint32_t> pixels, int width, 
     const auto width_size = static_cast<std::size_t>(width);
     const pc::SharpBlend blend(area.width, area.height);
     blend.draw_rows<pc::Xrgb8888>(frame, 0, area.height,
-                              pixels.data() + static_cast<std::size_t>(area.y) * width_size + static_cast<std::size_t>(area.x),
-                              width_size);
+                                  pixels.data() + static_cast<std::size_t>(area.y) * width_size +
+                                      static_cast<std::size_t>(area.x),
+                                  width_size);
 }
 
 } // namespace wayland

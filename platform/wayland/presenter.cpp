@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/ending_signals.h"
 #include "platform/pc/show_end.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/wayland/display_wait.h"
 #include "platform/wayland/seat.h"
 
@@ -51,7 +51,7 @@ Presenter::~Presenter()
     // end by a signal, the show waits for no compositor at all, and the
     // window goes with the connection.
     if (!posix::end_requested())
-        round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_time);
+        round_trip(connection_->display(), signals_, std::chrono::steady_clock::now() + answer_patience);
 }
 
 std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
@@ -126,7 +126,7 @@ void Presenter::connection_lost()
 {
     const int error = wl_display_get_error(connection_->display());
     pc::fail_show(with_library_message(std::string("connexion au compositeur Wayland perdue (") +
-                                   std::strerror(error != 0 ? error : EPIPE) + ")"));
+                                       std::strerror(error != 0 ? error : EPIPE) + ")"));
 }
 
 } // namespace wayland

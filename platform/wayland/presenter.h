@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/signal_wait.h"
 #include "platform/pc/presenter.h"
+#include "platform/posix/signal_wait.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/window.h"
 

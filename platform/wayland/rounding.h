@@ -1,6 +1,6 @@
 // Rounding a value that is not negative to the nearest whole number, halves
-// up, as std::lround does: without libm, which the room would otherwise map
-// (900 KB of it, relocated at every start) for that one function.
+// up, as std::lround does. It does without libm, which the room would
+// otherwise map and relocate at every start for that one function.
 #ifndef PLATFORM_WAYLAND_ROUNDING_H
 #define PLATFORM_WAYLAND_ROUNDING_H
 
@@ -8,7 +8,10 @@
 
 namespace wayland {
 
-constexpr int64_t rounded(double value) { return static_cast<int64_t>(value + 0.5); }
+constexpr int64_t rounded(double value)
+{
+    return static_cast<int64_t>(value + 0.5); // NOLINT(bugprone-incorrect-roundings): never negative
+}
 
 } // namespace wayland
 

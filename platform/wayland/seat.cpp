@@ -23,16 +23,13 @@ void on_pointer_enter(void *data, wl_pointer *pointer, uint32_t serial, wl_surfa
     if (hidden == nullptr || surface == hidden)
         wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
-void on_pointer_leave(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*serial*/,
-                      wl_surface * /*surface*/)
-{
-}
+void on_pointer_leave(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*serial*/, wl_surface * /*surface*/) {}
 void on_pointer_motion(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*/, wl_fixed_t /*x*/,
                        wl_fixed_t /*y*/)
 {
 }
-void on_pointer_button(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*serial*/,
-                       uint32_t /*time*/, uint32_t /*button*/, uint32_t /*state*/)
+void on_pointer_button(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*serial*/, uint32_t /*time*/,
+                       uint32_t /*button*/, uint32_t /*state*/)
 {
 }
 void on_pointer_axis(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*/, uint32_t /*axis*/,
@@ -41,19 +38,14 @@ void on_pointer_axis(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*
 }
 void on_pointer_frame(void * /*data*/, wl_pointer * /*pointer*/) {}
 void on_pointer_axis_source(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*source*/) {}
-void on_pointer_axis_stop(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*/,
-                          uint32_t /*axis*/)
-{
-}
-void on_pointer_axis_discrete(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*axis*/,
-                              int32_t /*discrete*/)
+void on_pointer_axis_stop(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*/, uint32_t /*axis*/) {}
+void on_pointer_axis_discrete(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*axis*/, int32_t /*discrete*/)
 {
 }
 
 constexpr wl_pointer_listener pointer_listener{
-    on_pointer_enter, on_pointer_leave,       on_pointer_motion,    on_pointer_button,
-    on_pointer_axis,  on_pointer_frame,       on_pointer_axis_source, on_pointer_axis_stop,
-    on_pointer_axis_discrete,
+    on_pointer_enter, on_pointer_leave,       on_pointer_motion,    on_pointer_button,        on_pointer_axis,
+    on_pointer_frame, on_pointer_axis_source, on_pointer_axis_stop, on_pointer_axis_discrete,
     nullptr, // axis_value120, of version 8: never sent to version 5
 };
 

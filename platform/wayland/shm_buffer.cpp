@@ -46,9 +46,9 @@ std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm *shm, int width, int height)
         buffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, width, height, stride, WL_SHM_FORMAT_XRGB8888));
     }
     close(fd);
-    std::unique_ptr<ShmBuffer> result(new ShmBuffer(
-        width, height,
-        std::span<uint32_t>(static_cast<uint32_t *>(memory), size / sizeof(uint32_t)), std::move(buffer)));
+    std::unique_ptr<ShmBuffer> result(
+        new ShmBuffer(width, height, std::span<uint32_t>(static_cast<uint32_t *>(memory), size / sizeof(uint32_t)),
+                      std::move(buffer)));
     wl_buffer_add_listener(result->buffer(), &buffer_listener, result.get());
     return result;
 }

@@ -71,8 +71,7 @@ void on_toplevel_configure(void *data, xdg_toplevel * /*toplevel*/, int32_t widt
 }
 void on_toplevel_close(void *data, xdg_toplevel * /*toplevel*/) { window_of(data).close(); }
 // Version 2: configure_bounds (4) and wm_capabilities (5) never come.
-constexpr xdg_toplevel_listener toplevel_listener{on_toplevel_configure, on_toplevel_close, nullptr,
-                                                  nullptr};
+constexpr xdg_toplevel_listener toplevel_listener{on_toplevel_configure, on_toplevel_close, nullptr, nullptr};
 
 void on_decoration_configure(void *data, zxdg_toplevel_decoration_v1 * /*decoration*/, uint32_t mode)
 {
@@ -87,9 +86,20 @@ void on_frame_configure(libdecor_frame * /*frame*/, libdecor_configuration *conf
 void on_frame_close(libdecor_frame * /*frame*/, void *data) { window_of(data).close(); }
 void on_frame_commit(libdecor_frame * /*frame*/, void *data) { window_of(data).commit(); }
 void on_frame_dismiss_popup(libdecor_frame * /*frame*/, const char * /*seat*/, void * /*data*/) {}
-libdecor_frame_interface frame_listener{on_frame_configure, on_frame_close, on_frame_commit, on_frame_dismiss_popup,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr};
+libdecor_frame_interface frame_listener{on_frame_configure,
+                                        on_frame_close,
+                                        on_frame_commit,
+                                        on_frame_dismiss_popup,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
 
 void on_preferred_scale(void *data, wp_fractional_scale_v1 * /*scale*/, uint32_t scale)
 {
@@ -426,10 +436,10 @@ void Window::present()
     // compositor's size larger than the output, is the compositor's to
     // scale up.
     if (viewport_ != nullptr) {
-        const auto [most_width, most_height] = largest_output();
-        if (most_width > 0 && most_height > 0 && (buffer_width > most_width || buffer_height > most_height)) {
-            buffer_width = std::min(buffer_width, most_width);
-            buffer_height = std::min(buffer_height, most_height);
+        const auto [max_width, max_height] = largest_output();
+        if (max_width > 0 && max_height > 0 && (buffer_width > max_width || buffer_height > max_height)) {
+            buffer_width = std::min(buffer_width, max_width);
+            buffer_height = std::min(buffer_height, max_height);
             wp_viewport_set_destination(viewport_.get(), width_, height_);
             wl_surface_set_buffer_scale(surface_.get(), 1);
         }
@@ -437,7 +447,7 @@ void Window::present()
     ShmBuffer *buffer = free_buffer(buffer_width, buffer_height);
     if (buffer == nullptr)
         pc::fail_show("pas de mémoire pour l'image de la fenêtre (" + std::to_string(buffer_width) + " × " +
-                  std::to_string(buffer_height) + ")");
+                      std::to_string(buffer_height) + ")");
     draw_screen(pc::Frame(), buffer->pixels(), buffer_width, buffer_height);
     wl_surface_attach(surface_.get(), buffer->buffer(), 0, 0);
     wl_surface_damage_buffer(surface_.get(), 0, 0, buffer_width, buffer_height);

@@ -117,11 +117,11 @@ private:
     bool pending_placed_ = false;
     bool configured_full_screen_ = false; // the last configure applied said so
 
-    int32_t width_ = 0;  // in the compositor's logical units
+    int32_t width_ = 0; // in the compositor's logical units
     int32_t height_ = 0;
-    bool full_screen_ = true; // as asked
+    bool full_screen_ = true;        // as asked
     bool shown_full_screen_ = false; // the compositor has said so once
-    uint32_t preferred_scale_ = 0; // 120ths; 0 until the compositor says
+    uint32_t preferred_scale_ = 0;   // 120ths; 0 until the compositor says
     std::vector<wl_output *> entered_;
     // The size of the last full-screen configure, in logical units.
     std::pair<int32_t, int32_t> full_screen_size_{0, 0};

@@ -13,6 +13,7 @@ namespace {
 
 // The keys that DOS knows by code, by their KeyboardEvent.key names; the
 // keypad's without Num Lock have the same names.
+// clang-format off
 constexpr auto pc_keys = std::to_array<std::pair<std::string_view, pc::PcKey>>({
     {"Enter", pc::PcKey::enter},     {"Escape", pc::PcKey::escape},     {"Backspace", pc::PcKey::backspace},
     {"Tab", pc::PcKey::tab},         {"ArrowUp", pc::PcKey::up},        {"ArrowDown", pc::PcKey::down},
@@ -24,6 +25,7 @@ constexpr auto pc_keys = std::to_array<std::pair<std::string_view, pc::PcKey>>({
     {"F8", pc::PcKey::f8},           {"F9", pc::PcKey::f9},             {"F10", pc::PcKey::f10},
     {"F11", pc::PcKey::f11},         {"F12", pc::PcKey::f12},
 });
+// clang-format on
 
 std::optional<pc::PcKey> pc_key(std::string_view key)
 {
@@ -100,6 +102,14 @@ Press Keys::press(const KeyEvent &event)
     }
     for (const uint8_t character : pc::cp437_from_utf8(event.key))
         target().push(pc::character_key(character));
+    return Press::keystrokes;
+}
+
+Press Keys::tap()
+{
+    if (!waiting_ || !target().empty())
+        return Press::ignored;
+    target().push(pc::pc_keystroke(pc::PcKey::enter));
     return Press::keystrokes;
 }
 

@@ -4,6 +4,7 @@
 // held. Keys that DOS knows by code get the PC's codes, text its code page
 // 437 characters, Alt+letter goes by the key's place, Alt+Enter is the
 // full-screen switch; modifiers alone, and keys the PC lacks, give nothing.
+// A tap or a click on the page is Enter, a phone's one key.
 #ifndef PLATFORM_WEB_KEYS_H
 #define PLATFORM_WEB_KEYS_H
 
@@ -32,11 +33,19 @@ public:
 
     Press press(const KeyEvent &event);
 
+    // A tap, or a click of the main button: Enter, but only while the show
+    // waits for a key and none is there yet, so that a tap given before a
+    // picture is up, or a double tap, passes no picture unseen.
+    Press tap();
+    // Whether the show waits for a key now.
+    void set_waiting(bool waiting) { waiting_ = waiting; }
+
 private:
     [[nodiscard]] pc::KeyBuffer &target() { return buffer_ != nullptr ? *buffer_ : early_; }
 
     pc::KeyBuffer *buffer_ = nullptr;
     pc::KeyBuffer early_; // keystrokes before there was a buffer to deliver to
+    bool waiting_ = false;
 };
 
 } // namespace web

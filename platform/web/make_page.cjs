@@ -1,21 +1,23 @@
-// The page made whole: the program's script made small and written into
-// the page itself, where the page's shell says, so that the browser runs it
-// as soon as the page is read instead of asking the server for it first.
-// Emscripten's runtime as it comes keeps its long names: Terser renames
-// everything in the script's own scope (the runtime, the page's code and
-// the program's imports alike) and drops what nothing reaches.
-//     node make_page.cjs SCRIPT SHELL PAGE
+// The page's script made small: Emscripten's runtime as it comes keeps its
+// long names; Terser renames everything in the script's own scope (the
+// runtime, the page's code and the program's imports alike), which a
+// function around it keeps out of the page's global names, and drops what
+// nothing reaches. The page (index.html) and the code (diaporama.wasm) are
+// copied beside it: the page's three files, alone in their folder.
+//     node make_page.cjs SCRIPT SHELL CODE FOLDER
 const fs = require("fs");
+const path = require("path");
 const { minify } = require("terser");
 
-const [script, shell, page] = process.argv.slice(2);
-const place = "<script src=\"diaporama.js\"></script>";
-minify(fs.readFileSync(script, "utf8"), { toplevel: true, compress: { passes: 2 }, mangle: true })
+const [script, shell, code, folder] = process.argv.slice(2);
+const html = fs.readFileSync(shell, "utf8");
+if (!html.includes("<script src=\"diaporama.js\"></script>")) throw new Error(`${shell} loads no diaporama.js`);
+const whole = "(() => {\n" + fs.readFileSync(script, "utf8") + "\n})();\n";
+minify(whole, { compress: { passes: 2 }, mangle: true })
   .then(result => {
-    const html = fs.readFileSync(shell, "utf8");
-    if (!html.includes(place)) throw new Error(`${shell} has no ${place}`);
-    // A script in a page ends at the first "</script" that it holds.
-    if (/<\/script/i.test(result.code)) throw new Error("the script holds </script");
-    fs.writeFileSync(page, html.replace(place, () => "<script>" + result.code + "</script>"));
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, "diaporama.js"), result.code);
+    fs.copyFileSync(shell, path.join(folder, "index.html"));
+    fs.copyFileSync(code, path.join(folder, "diaporama.wasm"));
   })
   .catch(error => { console.error(error); process.exit(1); });

@@ -22,9 +22,12 @@ Page &page()
 
 namespace {
 
-// The page's script (page.js) keeps its elements in `Page`. The canvas is
-// only made invisible, never taken out of the page, so that its size is
-// known at all times.
+// The scripts are JavaScript, which clang-format would take for C++.
+// clang-format off
+// The page's script keeps its elements in `Page` (page.js), and what is this
+// run's of the program in its `Module` (program.js). The canvas is only made
+// invisible, never taken out of the page, so that its size is known at all
+// times.
 EM_JS(void, js_show_screen, (int graphics), {
     Page.canvas.style.visibility = graphics ? "" : "hidden";
     Page.text.hidden = !!graphics;
@@ -58,9 +61,8 @@ EM_JS(void, js_put_rows, (const uint8_t *rgba, int width, int rows, int x, int y
 
 EM_JS(void, js_show_text, (const char *text), { Page.text.textContent = UTF8ToString(text); });
 
-EM_ASYNC_JS(void, js_wait_for_key, (), { await new Promise(resolve => { Page.wake = resolve; }); });
-
-EM_ASYNC_JS(void, js_wait_for_files, (), { await Page.fetchRest(); });
+EM_JS(void, js_show_ended, (), { Module.ended(); });
+// clang-format on
 
 // The two names of the key event being pressed, as the page's script
 // writes them for diaporama_key: KeyboardEvent.key, then .code, each in
@@ -104,9 +106,7 @@ void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y)
     js_put_rows(rgba.data(), width, rows, x, y);
 }
 
-void wait_for_key() { js_wait_for_key(); }
-
-void wait_for_files() { js_wait_for_files(); }
+void show_ended() { js_show_ended(); }
 
 void write_text(std::span<const uint8_t> bytes)
 {
@@ -129,10 +129,17 @@ EMSCRIPTEN_KEEPALIVE char *diaporama_key_names() { return &web::key_names[0][0];
 EMSCRIPTEN_KEEPALIVE int diaporama_key(int held)
 {
     using web::key_names;
-    const web::KeyEvent event{web::name(key_names[0]), web::name(key_names[1]), (held & 1) != 0,
-                                  (held & 2) != 0, (held & 4) != 0, (held & 8) != 0};
+    const web::KeyEvent event{.key = web::name(key_names[0]),
+                              .code = web::name(key_names[1]),
+                              .shift = (held & 1) != 0,
+                              .control = (held & 2) != 0,
+                              .alt = (held & 4) != 0,
+                              .meta = (held & 8) != 0};
     return static_cast<int>(page().keys.press(event));
 }
+
+// A tap or a click on the page. What it did: 0 nothing, 1 a keystroke.
+EMSCRIPTEN_KEEPALIVE int diaporama_tap() { return static_cast<int>(page().keys.tap()); }
 
 // The page is now `width` × `height` display pixels.
 EMSCRIPTEN_KEEPALIVE void diaporama_resize(int width, int height)

@@ -44,13 +44,11 @@ void clear_canvas();
 void clear_around(const pc::Area &area);
 // `rows` rows of `width` RGBA pixels into the canvas, the first at (x, y).
 void put_rows(std::span<const uint8_t> rgba, int width, int rows, int x, int y);
-// Until the page's script wakes the program: a key was typed.
-void wait_for_key();
 // Bytes of the program's standard output or error: the text screen's.
 void write_text(std::span<const uint8_t> bytes);
-// Until the pictures after the first, which the page fetches while the first
-// is shown, are in the program's folder (or known to be missing).
-void wait_for_files();
+// The show is over: the page's keys are the browser's again, and the
+// pictures' memory is given back.
+void show_ended();
 
 } // namespace web
 

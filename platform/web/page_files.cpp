@@ -1,10 +1,10 @@
-// DOS's files in a web page: the pictures that the page fetched, read where
-// the page keeps them (Page.files, as the server sent them), and the
-// program's standard output and error, which go to the text screen. These
-// are the C library's own ways to the files (the system calls that
-// Emscripten's runtime would otherwise carry a whole file system in
-// JavaScript for): the program only reads its pictures, so a file is
-// read-only, and nothing else is there.
+// DOS's files in a web page: the pictures that the page fetched, or that
+// were dropped on it, read where the page keeps them (Module.files, as the
+// server sent them), and the program's standard output and error, which go
+// to the text screen. These are the C library's own ways to the files (the
+// system calls that Emscripten's runtime would otherwise carry a whole file
+// system in JavaScript for): the program only reads its pictures, so a file
+// is read-only, and nothing else is there.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -23,30 +23,39 @@ namespace {
 
 // The page's files, by name (as DOS names, in any case): their index, -1 if
 // the page has none under it; their size; `count` bytes of one from
-// `position` into `target`, how many there were.
+// `position` into `target`, how many there were. A file that the program
+// has closed is given back to the page, which lets go of its bytes: the
+// show reads each picture once, and a picture can be hundreds of
+// megabytes.
+// The scripts are JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(int, js_find_file, (const char *name), {
     const wanted = UTF8ToString(name).toLowerCase();
-    return Page.files.findIndex(file => file[0].toLowerCase() == wanted);
+    const index = Module.files.findIndex(file => file[1] && file[0].toLowerCase() == wanted);
+    Module.found = Module.found || index >= 0;
+    return index;
 });
-EM_JS(double, js_file_size, (int index), { return Page.files[index][1].length; });
+EM_JS(double, js_file_size, (int index), { return Module.files[index][1].length; });
 EM_JS(int, js_read_file, (int index, double position, uint8_t *target, int count), {
-    const bytes = Page.files[index][1].subarray(position, position + count);
+    const bytes = Module.files[index][1].subarray(position, position + count);
     HEAPU8.set(bytes, target);
     return bytes.length;
 });
+EM_JS(void, js_release_file, (int index), { Module.files[index][1] = null; });
+// clang-format on
 
 constexpr int first_file = 3; // after standard input, output and error
-constexpr int most_files = 8;
+constexpr int max_files = 8;
 
 struct OpenFile {
     int index = -1; // in the page's files; -1: not open
     uint64_t position = 0;
 };
-OpenFile open_files[most_files];
+OpenFile open_files[max_files];
 
 OpenFile *file_of(int fd)
 {
-    if (fd < first_file || fd >= first_file + most_files || open_files[fd - first_file].index < 0)
+    if (fd < first_file || fd >= first_file + max_files || open_files[fd - first_file].index < 0)
         return nullptr;
     return &open_files[fd - first_file];
 }
@@ -64,7 +73,7 @@ long __syscall_open(long path, long flags, ...)
     const int index = js_find_file(reinterpret_cast<const char *>(path));
     if (index < 0)
         return -ENOENT;
-    for (int slot = 0; slot < most_files; ++slot) {
+    for (int slot = 0; slot < max_files; ++slot) {
         if (open_files[slot].index < 0) {
             open_files[slot] = {index, 0};
             return first_file + slot;
@@ -132,7 +141,12 @@ __wasi_errno_t __wasi_fd_close(__wasi_fd_t fd)
     OpenFile *file = file_of(static_cast<int>(fd));
     if (file == nullptr)
         return __WASI_ERRNO_BADF;
+    const int index = file->index;
     file->index = -1;
+    for (const OpenFile &other : open_files)
+        if (other.index == index)
+            return 0;
+    js_release_file(index);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <emscripten.h>
 #include <vector>
 
 #include "platform/pc/frame.h"
@@ -15,6 +16,19 @@ namespace {
 // Each band of rows 64 KB at most: the band is program memory, kept small
 // (see the page's link options).
 constexpr std::size_t band_bytes = 64 * 1024;
+
+// The key wait's sleeps, which it calls itself: the sleep instruments the
+// functions on the way by name, and a function that only called one of
+// these would be inlined into its caller and lose its name. Until the
+// page's script wakes the program: a key was typed. The scripts are
+// JavaScript, which clang-format would take for C++.
+// clang-format off
+EM_ASYNC_JS(void, wait_for_key, (), { await new Promise(resolve => { Module.wake = resolve; }); });
+
+// Until the pictures after the first, which the page fetches while the
+// first is shown, are in the program's folder (or known to be missing).
+EM_ASYNC_JS(void, wait_for_files, (), { await Module.restIn(); });
+// clang-format on
 
 } // namespace
 
@@ -55,10 +69,12 @@ void Presenter::draw() const
 std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
 {
     draw();
+    page().keys.set_waiting(true);
     wait_for_files();
     page().keys.deliver_to(keys);
     while (keys.empty())
         wait_for_key();
+    page().keys.set_waiting(false);
     return keys.pop();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/web/text_cells.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/pc/code_page_437.h"
 
@@ -50,7 +51,7 @@ void TextCells::write(uint8_t character)
         column_ = 0;
         return;
     default:
-        cells_[static_cast<std::size_t>(row_ * columns + column_)] = character;
+        cells_[static_cast<std::size_t>(row_) * columns + static_cast<std::size_t>(column_)] = character;
         if (++column_ == columns)
             next_row();
         return;
@@ -61,12 +62,12 @@ std::string TextCells::text() const
 {
     std::string text;
     for (int row = 0; row < rows; ++row) {
-        const auto first = cells_.begin() + row * columns;
-        auto last = first + columns;
-        while (last != first && *(last - 1) == blank)
-            --last;
-        for (auto cell = first; cell != last; ++cell)
-            pc::append_utf8(text, pc::cp437_glyph(*cell));
+        const auto cells = std::span(cells_).subspan(static_cast<std::size_t>(row) * columns, columns);
+        std::size_t shown = cells.size();
+        while (shown > 0 && cells[shown - 1] == blank)
+            --shown;
+        for (const uint8_t cell : cells.first(shown))
+            pc::append_utf8(text, pc::cp437_glyph(cell));
         if (row < rows - 1)
             text.push_back('\n');
     }

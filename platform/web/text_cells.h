@@ -33,7 +33,7 @@ public:
 private:
     void next_row();
 
-    std::array<uint8_t, static_cast<std::size_t>(columns * rows)> cells_{};
+    std::array<uint8_t, static_cast<std::size_t>(columns) * rows> cells_{};
     int column_ = 0;
     int row_ = 0;
 };

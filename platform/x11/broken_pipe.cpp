@@ -1,5 +1,7 @@
 #include "platform/x11/broken_pipe.h"
 
+#include <array>
+#include <csignal>
 #include <unistd.h>
 
 namespace x11 {
@@ -18,23 +20,6 @@ void on_broken_pipe(int number, siginfo_t *info, void * /*context*/)
 
 } // namespace
 
-BrokenPipe::BrokenPipe()
-{
-    sigaction(SIGPIPE, nullptr, &previous_);
-    if (previous_.sa_handler == SIG_IGN)
-        return;
-    struct sigaction action{};
-    action.sa_sigaction = on_broken_pipe;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGPIPE, &action, nullptr);
-    installed_ = true;
-}
-
-BrokenPipe::~BrokenPipe()
-{
-    if (installed_)
-        sigaction(SIGPIPE, &previous_, nullptr);
-}
+BrokenPipe::BrokenPipe() : handler_(std::array{SIGPIPE}, on_broken_pipe, SA_RESTART) {}
 
 } // namespace x11

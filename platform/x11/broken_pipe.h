@@ -6,7 +6,7 @@
 #ifndef PLATFORM_X11_BROKEN_PIPE_H
 #define PLATFORM_X11_BROKEN_PIPE_H
 
-#include <csignal>
+#include "platform/posix/signal_wait.h"
 
 namespace x11 {
 
@@ -14,13 +14,9 @@ class BrokenPipe {
 public:
     // A SIGPIPE that the show was started with ignored stays ignored.
     BrokenPipe();
-    BrokenPipe(const BrokenPipe &) = delete;
-    BrokenPipe &operator=(const BrokenPipe &) = delete;
-    ~BrokenPipe();
 
 private:
-    struct sigaction previous_{};
-    bool installed_ = false;
+    posix::SignalHandlers handler_;
 };
 
 } // namespace x11

@@ -7,10 +7,10 @@
 #include <poll.h>
 #include <xcb/xcbext.h>
 
+#include "platform/pc/show_end.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/environment.h"
 #include "platform/posix/signal_wait.h"
-#include "platform/pc/show_end.h"
 #include "platform/x11/handshake.h"
 
 namespace x11 {
@@ -75,12 +75,14 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
     : connection_(connection), screen_(screen)
 {
     // All the requests first, then all the replies: one round trip.
+    // clang-format off
     constexpr std::array names{
         "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
         "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "_MOTIF_WM_HINTS", "_NET_SUPPORTING_WM_CHECK",
         "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_SUPPORTED",
         "_NET_WM_FULLSCREEN_MONITORS",
     };
+    // clang-format on
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)
         cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
@@ -89,8 +91,8 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
         const auto reply = this->reply<xcb_intern_atom_reply_t>(cookies[i]);
         atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
-    atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5],
-              atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
+    atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3],  atoms[4],  atoms[5],  atoms[6],
+              atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
 }
 
 Connection::~Connection()
@@ -111,7 +113,8 @@ Connection::~Connection()
 
 void Connection::sync() const { (void)reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_)); }
 
-void *Connection::wait_for_reply(unsigned int sequence, const std::chrono::steady_clock::time_point *deadline) const
+void *Connection::wait_for_reply(unsigned int sequence,
+                                 const std::chrono::steady_clock::time_point *deadline) const
 {
     // xcb_wait_for_reply would block with the ending signals held: the
     // reply is polled for instead, between waits in the PC's own.

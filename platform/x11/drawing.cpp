@@ -87,7 +87,11 @@ bool wide_enough(xcb_connection_t *connection, const xcb_render_pictforminfo_t &
                      std::popcount(direct.blue_mask)}) >= 8;
 }
 
-xcb_render_fixed_t fixed(double value) { return static_cast<xcb_render_fixed_t>(value * 65536.0 + 0.5); }
+// Of scales, which are not negative: adding a half rounds to nearest.
+xcb_render_fixed_t fixed(double value)
+{
+    return static_cast<xcb_render_fixed_t>(value * 65536.0 + 0.5); // NOLINT(bugprone-incorrect-roundings)
+}
 
 // A picture's transform maps window coordinates to its own: a scale by
 // (x, y) shows it `1 / x` times as wide.
@@ -181,8 +185,7 @@ std::unique_ptr<Drawing> Drawing::open(const Connection &connection, xcb_window_
                                        std::string &error)
 {
     xcb_connection_t *c = connection.get();
-    const auto formats =
-        connection.reply<xcb_render_query_pict_formats_reply_t>(xcb_render_query_pict_formats(c));
+    const auto formats = connection.reply<xcb_render_query_pict_formats_reply_t>(xcb_render_query_pict_formats(c));
     const xcb_render_pictforminfo_t *window_format =
         formats ? find_format(*formats, visual_format(*formats, visual.id)) : nullptr;
     if (window_format == nullptr || window_format->type != XCB_RENDER_PICT_TYPE_DIRECT) {
@@ -267,7 +270,8 @@ void Drawing::upload()
             band_[i] = pixels[pc::display_memory[first + i]];
         xcb_put_image(connection_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen_pixmap_, gc_, pc::screen_width,
                       static_cast<uint16_t>(rows), 0, static_cast<int16_t>(row), 0, screen_depth_,
-                      static_cast<uint32_t>(count * sizeof(uint32_t)), reinterpret_cast<const uint8_t *>(band_.data()));
+                      static_cast<uint32_t>(count * sizeof(uint32_t)),
+                      reinterpret_cast<const uint8_t *>(band_.data()));
     }
 }
 
@@ -312,7 +316,8 @@ void Drawing::scale_into(const pc::Area &area)
     make_intermediate(across.intermediate(), down.intermediate());
     set_scale(c, screen_picture_, 1.0 / across.whole_factor(), 1.0 / down.whole_factor());
     xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, screen_picture_, XCB_NONE, intermediate_picture_, 0, 0, 0, 0,
-                         0, 0, static_cast<uint16_t>(intermediate_width_), static_cast<uint16_t>(intermediate_height_));
+                         0, 0, static_cast<uint16_t>(intermediate_width_),
+                         static_cast<uint16_t>(intermediate_height_));
     // The bilinear step, tile by tile. The server holds the transform to
     // 1/65536, and the error of its scale grows with the distance from the
     // transform's origin: from each tile's own origin, it stays small
@@ -338,8 +343,8 @@ void Drawing::scale_into(const pc::Area &area)
             const xcb_render_transform_t transform{
                 across_axis.scale, 0, across_axis.offset, 0, down_axis.scale, down_axis.offset, 0, 0, fixed(1)};
             xcb_render_set_picture_transform(c, intermediate_picture_, transform);
-            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture_, XCB_NONE, window_picture_, 0,
-                                 0, 0, 0, static_cast<int16_t>(area.x + x), static_cast<int16_t>(area.y + y),
+            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, intermediate_picture_, XCB_NONE, window_picture_, 0, 0,
+                                 0, 0, static_cast<int16_t>(area.x + x), static_cast<int16_t>(area.y + y),
                                  static_cast<uint16_t>(columns), static_cast<uint16_t>(rows));
         }
     }
@@ -351,8 +356,8 @@ void Drawing::fill_around(const pc::Area &area, int window_width, int window_hei
     // Left and right of the area, then above and below it.
     const std::array<xcb_rectangle_t, 4> bands{{
         {0, 0, static_cast<uint16_t>(area.x), static_cast<uint16_t>(window_height)},
-        {static_cast<int16_t>(area.x + area.width), 0,
-         static_cast<uint16_t>(window_width - area.x - area.width), static_cast<uint16_t>(window_height)},
+        {static_cast<int16_t>(area.x + area.width), 0, static_cast<uint16_t>(window_width - area.x - area.width),
+         static_cast<uint16_t>(window_height)},
         {static_cast<int16_t>(area.x), 0, static_cast<uint16_t>(area.width), static_cast<uint16_t>(area.y)},
         {static_cast<int16_t>(area.x), static_cast<int16_t>(area.y + area.height),
          static_cast<uint16_t>(area.width), static_cast<uint16_t>(window_height - area.y - area.height)},

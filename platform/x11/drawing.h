@@ -35,7 +35,7 @@ struct PixelFormat {
     int red_shift, green_shift, blue_shift;
     uint32_t red_mask, green_mask, blue_mask; // at bit 0
     uint32_t alpha;                           // in place
-    bool swap_bytes; // the server wants the other byte order
+    bool swap_bytes;                          // the server wants the other byte order
 
     // The PC's colour (8 bits a channel, as the frame gives the DAC's 6)
     // at each channel's own width, rounded from the DAC's 6 bits.

@@ -10,9 +10,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/pc/show_end.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/signal_wait.h"
-#include "platform/pc/show_end.h"
 #include "platform/x11/connection.h"
 
 namespace x11 {
@@ -46,8 +46,8 @@ public:
         std::string text;
         std::array<char, 256> chunk{};
         ssize_t count = 0;
-        while (text.size() < 4096 && (count = pread(caught_, chunk.data(), chunk.size(),
-                                                    static_cast<off_t>(text.size()))) > 0)
+        while (text.size() < 4096 &&
+               (count = pread(caught_, chunk.data(), chunk.size(), static_cast<off_t>(text.size()))) > 0)
             text.append(chunk.data(), static_cast<std::size_t>(count));
         close(caught_);
         caught_ = -1;

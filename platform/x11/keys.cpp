@@ -41,20 +41,21 @@ std::unique_ptr<Keys> Keys::open(const Connection &connection)
         xkb_keymap_unref(keymap);
         return nullptr;
     }
-    auto keyboard = std::make_unique<xkb::Keyboard>(context.get(), keymap, state,
-                                                    xkb::Keyboard::Modifiers::from_server);
+    auto keyboard =
+        std::make_unique<xkb::Keyboard>(context.get(), keymap, state, xkb::Keyboard::Modifiers::from_server);
 
     // The modifiers' state as the server keeps it, and a new keymap when
     // the user changes layout.
-    constexpr uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                                XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    constexpr uint16_t events =
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
     constexpr uint16_t map_parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
                                    XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
                                    XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
                                    XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-    xcb_xkb_select_events(c, static_cast<xcb_xkb_device_spec_t>(device), events, 0, events, map_parts,
-                          map_parts, nullptr);
-    return std::unique_ptr<Keys>(new Keys(connection, std::move(context), std::move(keyboard), device, first_event));
+    xcb_xkb_select_events(c, static_cast<xcb_xkb_device_spec_t>(device), events, 0, events, map_parts, map_parts,
+                          nullptr);
+    return std::unique_ptr<Keys>(
+        new Keys(connection, std::move(context), std::move(keyboard), device, first_event));
 }
 
 Keys::Keys(const Connection &connection, xkb::Context context, std::unique_ptr<xkb::Keyboard> keyboard,
@@ -74,7 +75,8 @@ xkb::Press Keys::press(xcb_keycode_t key, uint16_t state, pc::KeyBuffer &keys)
     // the group is in bits 13 and 14.
     constexpr uint16_t modifiers = 0xFF;
     constexpr int group_shift = 13;
-    keyboard_->update_modifiers(state & modifiers, 0, 0, 0, 0, static_cast<xkb_layout_index_t>((state >> group_shift) & 3));
+    keyboard_->update_modifiers(state & modifiers, 0, 0, 0, 0,
+                                static_cast<xkb_layout_index_t>((state >> group_shift) & 3));
     return keyboard_->press(key, keys);
 }
 

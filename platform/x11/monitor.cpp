@@ -25,8 +25,8 @@ pc::Area monitor_at(const Connection &connection, bool monitors, int x, int y)
     if (!reply)
         return found;
     bool first = true;
-    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get());
-         it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+         xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t &monitor = *it.data;
         const pc::Area area{monitor.x, monitor.y, monitor.width, monitor.height};
         const bool holds = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
@@ -49,8 +49,8 @@ int monitor_index(const Connection &connection, bool monitors, const pc::Area &m
     if (!reply)
         return -1;
     int index = 0;
-    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get());
-         it.rem > 0; xcb_randr_monitor_info_next(&it), ++index)
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+         xcb_randr_monitor_info_next(&it), ++index)
         if (pc::Area{it.data->x, it.data->y, it.data->width, it.data->height} == monitor)
             return index;
     return -1;

@@ -12,8 +12,8 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-#include "platform/posix/ending_signals.h"
 #include "platform/pc/show_end.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/x11/monitor.h"
 
 namespace x11 {

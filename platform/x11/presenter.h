@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/signal_wait.h"
 #include "platform/pc/presenter.h"
+#include "platform/posix/signal_wait.h"
 #include "platform/x11/broken_pipe.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/drawing.h"

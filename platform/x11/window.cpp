@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/x11/monitor.h"
 
@@ -14,19 +14,24 @@ namespace x11 {
 
 namespace {
 
-// Twice the 320 × 240 of a 4:3 monitor.
-constexpr int windowed_width = 640;
-constexpr int windowed_height = 480;
-
 // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations,
 // input mode, status.
 constexpr uint32_t motif_decorations_flag = 2;
 
 // How many times full screen is asked for again after a map, at most: a
 // window manager that refuses it is not asked for ever.
-constexpr int most_asks = 3;
+constexpr int max_asks = 3;
 // How long a window manager is still before the window's place counts.
 constexpr std::chrono::milliseconds settling_time{200};
+
+// Out of full screen, the window is twice the 320 × 240 of a 4:3 monitor,
+// centred on `monitor`.
+pc::Area windowed_on(const pc::Area &monitor)
+{
+    constexpr int width = 640;
+    constexpr int height = 480;
+    return {monitor.x + (monitor.width - width) / 2, monitor.y + (monitor.height - height) / 2, width, height};
+}
 
 void set_property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint8_t format,
                   uint32_t count, const void *data)
@@ -99,10 +104,12 @@ Window::Window(const Connection &connection, bool monitors, const Visual &visual
     // screen goes straight from what was there to it.
     const xcb_cursor_t cursor = invisible_cursor(c, screen.root);
     std::array<uint32_t, 5> values{
-        XCB_BACK_PIXMAP_NONE, 0,
+        XCB_BACK_PIXMAP_NONE,
+        0,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
             XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_PROPERTY_CHANGE,
-        cursor, 0,
+        cursor,
+        0,
     };
     uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_CURSOR;
     if (colormap_ != XCB_NONE) {
@@ -130,7 +137,6 @@ Window::Window(const Connection &connection, bool monitors, const Visual &visual
     // manager maps it.
     set_property(c, id_, atoms.net_wm_state, XCB_ATOM_ATOM, 32, 1, &atoms.net_wm_state_fullscreen);
     set_decorated(false);
-
 }
 
 Window::~Window()
@@ -162,7 +168,7 @@ void Window::window_manager_moved()
     // the window in a few steps, some of them (openbox, fluxbox) off its
     // monitor: where the window does not cover it once the window manager
     // has been still for a moment, full screen is asked for once more.
-    if (full_screen_ && !remap_pending_ && asks_ < most_asks)
+    if (full_screen_ && !remap_pending_ && asks_ < max_asks)
         placement_check_ = std::chrono::steady_clock::now() + settling_time;
 }
 
@@ -180,7 +186,7 @@ bool Window::check_placement()
     // window is where the window manager's own rule wants it (herbstluftwm
     // gives full screen on the focused monitor): it stays there.
     if (asked_at_ && asked_at_ == placed) {
-        asks_ = most_asks;
+        asks_ = max_asks;
         return true;
     }
     asked_at_ = placed;
@@ -226,7 +232,8 @@ bool Window::tell_full_screen_monitor() const
     const auto *supported = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / 4;
     const int index = monitor_index(connection_, monitors_, monitor_);
-    if (index < 0 || std::find(supported, supported + count, atoms.net_wm_fullscreen_monitors) == supported + count)
+    if (index < 0 ||
+        std::find(supported, supported + count, atoms.net_wm_fullscreen_monitors) == supported + count)
         return false;
     // EWMH: the monitors of the top, bottom, left and right edges, from a
     // normal program (1).
@@ -282,8 +289,8 @@ bool Window::window_manager_runs() const
     xcb_connection_t *c = connection_.get();
     const xcb_atom_t check = connection_.atoms().net_supporting_wm_check;
     auto supporting = [&](xcb_window_t window) -> xcb_window_t {
-        const auto reply =
-            connection_.reply<xcb_get_property_reply_t>(xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1));
+        const auto reply = connection_.reply<xcb_get_property_reply_t>(
+            xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1));
         if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply.get()) >= 4)
             return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
         return XCB_NONE;
@@ -330,8 +337,7 @@ void Window::place(const pc::Area &area)
 void Window::toggle_full_screen()
 {
     full_screen_ = !full_screen_;
-    const pc::Area windowed{monitor_.x + (monitor_.width - windowed_width) / 2,
-                        monitor_.y + (monitor_.height - windowed_height) / 2, windowed_width, windowed_height};
+    const pc::Area windowed = windowed_on(monitor_);
     if (!window_manager_runs()) {
         place(full_screen_ ? monitor_ : windowed);
         return;
@@ -382,7 +388,8 @@ bool Window::withdrawn() const
 {
     xcb_connection_t *c = connection_.get();
     const xcb_atom_t wm_state = connection_.atoms().wm_state;
-    const auto reply = connection_.reply<xcb_get_property_reply_t>(xcb_get_property(c, 0, id_, wm_state, wm_state, 0, 1));
+    const auto reply =
+        connection_.reply<xcb_get_property_reply_t>(xcb_get_property(c, 0, id_, wm_state, wm_state, 0, 1));
     return !reply || xcb_get_property_value_length(reply.get()) < 4 ||
            *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == 0;
 }
@@ -425,15 +432,14 @@ bool Window::property_changed(const xcb_property_notify_event_t &event)
     if (!windowed_size_pending_ || full_screen_state())
         return true;
     windowed_size_pending_ = false;
-    place({monitor_.x + (monitor_.width - windowed_width) / 2, monitor_.y + (monitor_.height - windowed_height) / 2,
-           windowed_width, windowed_height});
+    place(windowed_on(monitor_));
     return true;
 }
 
 void Window::monitors_changed()
 {
-    const pc::Area monitor = monitor_at(connection_, monitors_, monitor_.x + monitor_.width / 2,
-                                    monitor_.y + monitor_.height / 2);
+    const pc::Area monitor =
+        monitor_at(connection_, monitors_, monitor_.x + monitor_.width / 2, monitor_.y + monitor_.height / 2);
     if (monitor == monitor_)
         return;
     monitor_ = monitor;

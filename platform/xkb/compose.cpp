@@ -22,12 +22,6 @@ const char *compose_locale()
 
 } // namespace
 
-Compose::~Compose()
-{
-    xkb_compose_state_unref(state_);
-    xkb_compose_table_unref(table_);
-}
-
 bool Compose::starts_sequence(xkb_keysym_t keysym)
 {
     // xkbcommon's dead keysyms run from dead_grave to dead_greek, with
@@ -41,9 +35,9 @@ bool Compose::load(xkb_context *context)
         return true;
     if (failed_)
         return false;
-    table_ = xkb_compose_table_new_from_locale(context, compose_locale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    table_.reset(xkb_compose_table_new_from_locale(context, compose_locale(), XKB_COMPOSE_COMPILE_NO_FLAGS));
     if (table_ != nullptr)
-        state_ = xkb_compose_state_new(table_, XKB_COMPOSE_STATE_NO_FLAGS);
+        state_.reset(xkb_compose_state_new(table_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     failed_ = state_ == nullptr;
     return !failed_;
 }
@@ -52,22 +46,22 @@ Compose::Result Compose::feed(xkb_context *context, xkb_keysym_t keysym, std::st
 {
     if (state_ == nullptr && !(starts_sequence(keysym) && load(context)))
         return Result::not_composing;
-    if (xkb_compose_state_feed(state_, keysym) == XKB_COMPOSE_FEED_IGNORED)
+    if (xkb_compose_state_feed(state_.get(), keysym) == XKB_COMPOSE_FEED_IGNORED)
         return Result::not_composing;
 
-    switch (xkb_compose_state_get_status(state_)) {
+    switch (xkb_compose_state_get_status(state_.get())) {
     case XKB_COMPOSE_COMPOSING:
         return Result::composing;
     case XKB_COMPOSE_COMPOSED: {
-        const int size = xkb_compose_state_get_utf8(state_, nullptr, 0);
+        const int size = xkb_compose_state_get_utf8(state_.get(), nullptr, 0);
         text.assign(static_cast<std::size_t>(size) + 1, '\0');
-        xkb_compose_state_get_utf8(state_, text.data(), text.size());
+        xkb_compose_state_get_utf8(state_.get(), text.data(), text.size());
         text.resize(static_cast<std::size_t>(size));
-        xkb_compose_state_reset(state_);
+        xkb_compose_state_reset(state_.get());
         return Result::composed;
     }
     case XKB_COMPOSE_CANCELLED:
-        xkb_compose_state_reset(state_);
+        xkb_compose_state_reset(state_.get());
         return Result::cancelled;
     case XKB_COMPOSE_NOTHING:
         break;

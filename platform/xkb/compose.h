@@ -5,6 +5,7 @@
 #ifndef PLATFORM_XKB_COMPOSE_H
 #define PLATFORM_XKB_COMPOSE_H
 
+#include <memory>
 #include <string>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
@@ -13,11 +14,6 @@ namespace xkb {
 
 class Compose {
 public:
-    Compose() = default;
-    Compose(const Compose &) = delete;
-    Compose &operator=(const Compose &) = delete;
-    ~Compose();
-
     enum class Result {
         not_composing, // the key is the key itself
         composing,     // part of a sequence: nothing yet
@@ -37,8 +33,16 @@ public:
 private:
     bool load(xkb_context *context);
 
-    xkb_compose_table *table_ = nullptr;
-    xkb_compose_state *state_ = nullptr;
+    struct TableDeleter {
+        void operator()(xkb_compose_table *table) const { xkb_compose_table_unref(table); }
+    };
+    struct StateDeleter {
+        void operator()(xkb_compose_state *state) const { xkb_compose_state_unref(state); }
+    };
+
+    // The state goes before the table it reads.
+    std::unique_ptr<xkb_compose_table, TableDeleter> table_;
+    std::unique_ptr<xkb_compose_state, StateDeleter> state_;
     bool failed_ = false; // no table for the locale: dead keys stay keys
 };
 

@@ -14,6 +14,7 @@ namespace {
 
 // The keys that DOS knows by code, by their keysyms; the keypad's without
 // Num Lock among them, which is what xkbcommon gives for them then.
+// clang-format off
 constexpr auto pc_keys = std::to_array<std::pair<xkb_keysym_t, pc::PcKey>>({
     {XKB_KEY_Return, pc::PcKey::enter},      {XKB_KEY_KP_Enter, pc::PcKey::enter},
     {XKB_KEY_Escape, pc::PcKey::escape},     {XKB_KEY_BackSpace, pc::PcKey::backspace},
@@ -35,6 +36,7 @@ constexpr auto pc_keys = std::to_array<std::pair<xkb_keysym_t, pc::PcKey>>({
     {XKB_KEY_F9, pc::PcKey::f9},             {XKB_KEY_F10, pc::PcKey::f10},
     {XKB_KEY_F11, pc::PcKey::f11},           {XKB_KEY_F12, pc::PcKey::f12},
 });
+// clang-format on
 
 std::optional<pc::PcKey> pc_key(xkb_keysym_t keysym)
 {
@@ -50,6 +52,7 @@ struct Place {
     const char *name;
     char us;
 };
+// clang-format off
 constexpr std::array<Place, 36> places{{
     {"AE01", '1'}, {"AE02", '2'}, {"AE03", '3'}, {"AE04", '4'}, {"AE05", '5'}, {"AE06", '6'},
     {"AE07", '7'}, {"AE08", '8'}, {"AE09", '9'}, {"AE10", '0'},
@@ -60,6 +63,7 @@ constexpr std::array<Place, 36> places{{
     {"AB01", 'z'}, {"AB02", 'x'}, {"AB03", 'c'}, {"AB04", 'v'}, {"AB05", 'b'}, {"AB06", 'n'},
     {"AB07", 'm'},
 }};
+// clang-format on
 
 std::optional<char> us_character(xkb_keymap *keymap, xkb_keycode_t key)
 {
@@ -93,10 +97,23 @@ std::string key_text(xkb_state *state, xkb_keycode_t key)
     return text;
 }
 
-void no_log(xkb_context * /*context*/, xkb_log_level /*level*/, const char * /*format*/,
-            va_list /*arguments*/)
+// Alt+letter is the key, wherever the layout puts its letter.
+std::optional<pc::Keystroke> alt_chord(xkb_keymap *keymap, xkb_keycode_t key)
 {
+    const std::optional<char> us = us_character(keymap, key);
+    return us ? pc::alt_keystroke(*us) : std::nullopt;
 }
+
+// Ctrl+letter by the layout's letter: 1 to 26. Nothing for another key.
+std::optional<pc::Keystroke> control_chord(xkb_keysym_t keysym)
+{
+    const xkb_keysym_t lower = xkb_keysym_to_lower(keysym);
+    if (lower < XKB_KEY_a || lower > XKB_KEY_z)
+        return std::nullopt;
+    return pc::character_key(static_cast<uint8_t>(lower - XKB_KEY_a + 1));
+}
+
+void no_log(xkb_context * /*context*/, xkb_log_level /*level*/, const char * /*format*/, va_list /*arguments*/) {}
 
 } // namespace
 
@@ -114,15 +131,13 @@ Keyboard::Keyboard(xkb_context *context, xkb_keymap *keymap, xkb_state *state, M
 {
 }
 
-std::unique_ptr<Keyboard> Keyboard::from_text(xkb_context *context, std::string_view keymap,
-                                              Modifiers modifiers)
+std::unique_ptr<Keyboard> Keyboard::from_text(xkb_context *context, std::string_view keymap, Modifiers modifiers)
 {
     // xkbcommon wants the text's length without the NUL that Wayland sends.
     while (!keymap.empty() && keymap.back() == '\0')
         keymap.remove_suffix(1);
     xkb_keymap *compiled = xkb_keymap_new_from_buffer(context, keymap.data(), keymap.size(),
-                                                      XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                      XKB_KEYMAP_COMPILE_NO_FLAGS);
+                                                      XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (compiled == nullptr)
         return nullptr;
     return std::make_unique<Keyboard>(context, compiled, nullptr, modifiers);
@@ -165,18 +180,14 @@ void Keyboard::release(xkb_keycode_t key)
         xkb_state_update_key(state_, key, XKB_KEY_UP);
 }
 
-void Keyboard::update_modifiers(xkb_mod_mask_t depressed, xkb_mod_mask_t latched,
-                                xkb_mod_mask_t locked, xkb_layout_index_t depressed_layout,
-                                xkb_layout_index_t latched_layout, xkb_layout_index_t locked_layout)
+void Keyboard::update_modifiers(xkb_mod_mask_t depressed, xkb_mod_mask_t latched, xkb_mod_mask_t locked,
+                                xkb_layout_index_t depressed_layout, xkb_layout_index_t latched_layout,
+                                xkb_layout_index_t locked_layout)
 {
-    xkb_state_update_mask(state_, depressed, latched, locked, depressed_layout, latched_layout,
-                          locked_layout);
+    xkb_state_update_mask(state_, depressed, latched, locked, depressed_layout, latched_layout, locked_layout);
 }
 
-bool Keyboard::repeats(xkb_keycode_t key) const
-{
-    return xkb_keymap_key_repeats(keymap_, key) != 0;
-}
+bool Keyboard::repeats(xkb_keycode_t key) const { return xkb_keymap_key_repeats(keymap_, key) != 0; }
 
 Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer &keys)
 {
@@ -190,16 +201,8 @@ Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer
     // Alt and Ctrl chords are no part of a Compose sequence; a key pressed
     // in the middle of one is.
     if (!shifts.alt && !shifts.control) {
-        std::string composed;
-        switch (compose_.feed(context_, keysym, composed)) {
-        case Compose::Result::composing:
-        case Compose::Result::cancelled:
-            return Press::nothing;
-        case Compose::Result::composed:
-            return push_text(composed, keys) ? Press::keystrokes : Press::nothing;
-        case Compose::Result::not_composing:
-            break;
-        }
+        if (const std::optional<Press> press = compose(keysym, keys))
+            return *press;
     }
 
     if (named) {
@@ -207,24 +210,35 @@ Press Keyboard::keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer
         return Press::keystrokes;
     }
     if (shifts.alt) {
-        // Alt+letter is the key, wherever the layout puts its letter.
-        const std::optional<char> us = us_character(keymap_, key);
-        const std::optional<pc::Keystroke> keystroke = us ? pc::alt_keystroke(*us) : std::nullopt;
+        const std::optional<pc::Keystroke> keystroke = alt_chord(keymap_, key);
         if (!keystroke)
             return Press::nothing;
         keys.push(*keystroke);
         return Press::keystrokes;
     }
     if (shifts.control) {
-        // Ctrl+letter by the layout's letter: 1 to 26.
-        const xkb_keysym_t lower = xkb_keysym_to_lower(keysym);
-        if (lower >= XKB_KEY_a && lower <= XKB_KEY_z) {
-            keys.push(pc::character_key(static_cast<uint8_t>(lower - XKB_KEY_a + 1)));
+        if (const std::optional<pc::Keystroke> keystroke = control_chord(keysym)) {
+            keys.push(*keystroke);
             return Press::keystrokes;
         }
     }
     // Modifiers and locks type nothing, and so give nothing.
     return push_text(key_text(state_, key), keys) ? Press::keystrokes : Press::nothing;
+}
+
+std::optional<Press> Keyboard::compose(xkb_keysym_t keysym, pc::KeyBuffer &keys)
+{
+    std::string composed;
+    switch (compose_.feed(context_, keysym, composed)) {
+    case Compose::Result::composing:
+    case Compose::Result::cancelled:
+        return Press::nothing;
+    case Compose::Result::composed:
+        return push_text(composed, keys) ? Press::keystrokes : Press::nothing;
+    case Compose::Result::not_composing:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace xkb

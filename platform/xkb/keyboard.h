@@ -9,6 +9,7 @@
 #define PLATFORM_XKB_KEYBOARD_H
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <xkbcommon/xkbcommon.h>
 
@@ -42,8 +43,7 @@ public:
     // Takes over one reference to each; a new state where `state` is null.
     Keyboard(xkb_context *context, xkb_keymap *keymap, xkb_state *state, Modifiers modifiers);
     // A compositor's keymap, as text; null where it does not compile.
-    static std::unique_ptr<Keyboard> from_text(xkb_context *context, std::string_view keymap,
-                                               Modifiers modifiers);
+    static std::unique_ptr<Keyboard> from_text(xkb_context *context, std::string_view keymap, Modifiers modifiers);
     Keyboard(const Keyboard &) = delete;
     Keyboard &operator=(const Keyboard &) = delete;
     ~Keyboard();
@@ -64,6 +64,9 @@ public:
 
 private:
     Press keystrokes(xkb_keycode_t key, xkb_keysym_t keysym, pc::KeyBuffer &keys);
+    // What the Compose table makes of `keysym`, pushed into `keys`; nothing
+    // where the key is no part of a sequence.
+    std::optional<Press> compose(xkb_keysym_t keysym, pc::KeyBuffer &keys);
     [[nodiscard]] bool active(const char *modifier) const;
 
     xkb_context *context_;

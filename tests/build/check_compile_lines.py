@@ -1,7 +1,8 @@
-"""The show's own code and the PC it runs on are compiled with no display
-library in sight: no include folder of SDL, libchafa, GLib, xcb, xkbcommon
-or Wayland on their compile lines, as the build's compile_commands.json
-records them. Only a presenter's room may see its display library.
+"""The show's own code, the PC and its host services are compiled with no
+library's headers in sight: every include folder on their compile lines, as
+the build's compile_commands.json records them, is one of the project's own
+(the source tree or the build tree). Only a room may see its display
+library, whichever library a new room brings.
 
 Usage: check_compile_lines.py BUILD_FOLDER SOURCE_FOLDER
 """
@@ -12,25 +13,18 @@ import sys
 
 KEPT_APART = ("show", "vga", "pictures", os.path.join("platform", "seam"), os.path.join("platform", "pc"),
               os.path.join("platform", "posix"))
-DISPLAY_LIBRARIES = ("SDL2", "chafa", "glib", "xcb", "xkbcommon", "wayland")
 
 
-def display_folder(folder, own):
-    """Whether `folder` names a display library, by the part of its path
-    outside the project's own folders (whose names are the user's)."""
+def inside(folder, tops):
     real = os.path.realpath(folder)
-    for top in own:
-        if real == top or real.startswith(top + os.sep):
-            real = real[len(top):]
-            break
-    return any(name.lower() in real.lower() for name in DISPLAY_LIBRARIES)
+    return any(real == top or real.startswith(top + os.sep) for top in tops)
 
 
 def include_folders(entry):
     words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
     folders = []
     for i, word in enumerate(words):
-        for flag in ("-I", "-isystem"):
+        for flag in ("-I", "-isystem", "-iquote", "-idirafter"):
             if word == flag and i + 1 < len(words):
                 folders.append(words[i + 1])
             elif word.startswith(flag) and len(word) > len(flag):
@@ -49,8 +43,8 @@ def main(build, source):
             continue
         checked += 1
         for folder in include_folders(entry):
-            if display_folder(folder, own):
-                faults.append(f"{path}: compiled with -I{folder}")
+            if not inside(os.path.join(entry.get("directory", ""), folder), own):
+                faults.append(f"{path}: compiled with -I{folder}, which is not the project's")
     if checked == 0:
         faults.append("no source of the show or the PC in compile_commands.json")
     for fault in faults:

@@ -39,7 +39,8 @@ struct State {
     bool shown = false;
 };
 
-void on_mode(void *data, wl_output * /*output*/, uint32_t flags, int32_t width, int32_t height, int32_t /*refresh*/)
+void on_mode(void *data, wl_output * /*output*/, uint32_t flags, int32_t width, int32_t height,
+             int32_t /*refresh*/)
 {
     auto &state = *static_cast<State *>(data);
     if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
@@ -47,12 +48,13 @@ void on_mode(void *data, wl_output * /*output*/, uint32_t flags, int32_t width, 
         state.mode_height = height;
     }
 }
-void on_geometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *, const char *,
-                 int32_t)
+void on_geometry(void * /*data*/, wl_output * /*output*/, int32_t /*x*/, int32_t /*y*/, int32_t /*physical_width*/,
+                 int32_t /*physical_height*/, int32_t /*subpixel*/, const char * /*make*/, const char * /*model*/,
+                 int32_t /*transform*/)
 {
 }
-void on_done(void *, wl_output *) {}
-void on_scale(void *, wl_output *, int32_t) {}
+void on_done(void * /*data*/, wl_output * /*output*/) {}
+void on_scale(void * /*data*/, wl_output * /*output*/, int32_t /*factor*/) {}
 constexpr wl_output_listener output_listener{on_geometry, on_mode, on_done, on_scale, nullptr, nullptr};
 
 void on_global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
@@ -60,32 +62,35 @@ void on_global(void *data, wl_registry *registry, uint32_t name, const char *int
     auto &state = *static_cast<State *>(data);
     const std::string_view kind(interface);
     if (kind == wl_compositor_interface.name)
-        state.compositor = static_cast<wl_compositor *>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+        state.compositor =
+            static_cast<wl_compositor *>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
     else if (kind == wl_shm_interface.name)
         state.shm = static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     else if (kind == xdg_wm_base_interface.name)
         state.wm_base = static_cast<xdg_wm_base *>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
     else if (kind == wp_viewporter_interface.name)
-        state.viewporter = static_cast<wp_viewporter *>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+        state.viewporter =
+            static_cast<wp_viewporter *>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     else if (kind == wl_output_interface.name && state.output == nullptr) {
         state.output = static_cast<wl_output *>(
             wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
         wl_output_add_listener(state.output, &output_listener, &state);
     }
 }
-void on_global_remove(void *, wl_registry *, uint32_t) {}
+void on_global_remove(void * /*data*/, wl_registry * /*registry*/, uint32_t /*name*/) {}
 constexpr wl_registry_listener registry_listener{on_global, on_global_remove};
 
-void on_ping(void *, xdg_wm_base *wm_base, uint32_t serial) { xdg_wm_base_pong(wm_base, serial); }
+void on_ping(void * /*data*/, xdg_wm_base *wm_base, uint32_t serial) { xdg_wm_base_pong(wm_base, serial); }
 constexpr xdg_wm_base_listener wm_base_listener{on_ping};
 
-void on_toplevel_configure(void *data, xdg_toplevel *, int32_t width, int32_t height, wl_array *)
+void on_toplevel_configure(void *data, xdg_toplevel * /*toplevel*/, int32_t width, int32_t height,
+                           wl_array * /*states*/)
 {
     auto &state = *static_cast<State *>(data);
     state.width = width;
     state.height = height;
 }
-void on_toplevel_close(void *, xdg_toplevel *) {}
+void on_toplevel_close(void * /*data*/, xdg_toplevel * /*toplevel*/) {}
 constexpr xdg_toplevel_listener toplevel_listener{on_toplevel_configure, on_toplevel_close, nullptr, nullptr};
 
 void show(State &state)

@@ -18,8 +18,10 @@ long file_extent() { return extent.load(std::memory_order_relaxed); }
 // __wrap_fclose, and __real_fclose is the C library's.
 extern "C" {
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): a name the linker gives
 int __real_fclose(FILE *file);
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): a name the linker gives
 int __wrap_fclose(FILE *file)
 {
     extent.store(std::ftell(file), std::memory_order_relaxed);

@@ -64,6 +64,7 @@ void load_and_check(const uint8_t *data, std::size_t size, Loader load)
         std::abort();
     }
     if (extent > reach)
-        fail("bytes into the file at its close, more than 64,000 pixels can need", static_cast<std::size_t>(extent));
+        fail("bytes into the file at its close, more than 64,000 pixels can need",
+             static_cast<std::size_t>(extent));
     check_dac_writes();
 }

@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     write(pcx / "no_colour_table.pcx", repeat(128, 0) + Bytes{0x01});
     write(pcx / "shorter_than_its_header.pcx", repeat(100, 0x41));
     write(pcx / "zero_runs_only.pcx", pcx_seed(repeat(larger_than_a_picture, 0xC0)));
-    write(pcx / "more_than_the_picture.pcx", pcx_seed(whole_picture_in_runs() + repeat(larger_than_a_picture, 0x01)));
+    write(pcx / "more_than_the_picture.pcx",
+          pcx_seed(whole_picture_in_runs() + repeat(larger_than_a_picture, 0x01)));
 
     write(bmp / "colours_only.bmp", bmp_seed({}));
     write(bmp / "two_rows.bmp", bmp_seed(repeat(320, 1) + repeat(320, 2)));

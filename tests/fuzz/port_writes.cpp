@@ -18,8 +18,10 @@ DacDataWrites dac_data_writes() { return writes; }
 // PC's own port.
 extern "C" {
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): a name the linker gives
 void __real__Z4outpth(uint16_t port, uint8_t value);
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): a name the linker gives
 void __wrap__Z4outpth(uint16_t port, uint8_t value)
 {
     if (port == 0x3C9) {

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 struct DacDataWrites {
-    std::size_t count; // writes to 3C9h
+    std::size_t count;         // writes to 3C9h
     std::size_t beyond_6_bits; // of which held a value above 63
-    uint8_t largest; // the largest value written, 0 when none
+    uint8_t largest;           // the largest value written, 0 when none
 };
 
 void reset_port_writes();

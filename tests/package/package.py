@@ -25,7 +25,7 @@ MULTIARCH = output("dpkg-architecture", "-qDEB_HOST_MULTIARCH")
 # What the package holds, beside its folders.
 FILES = [
     "usr/bin/diaporama",
-    *(f"usr/lib/{MULTIARCH}/diaporama/diaporama-{room}.so" for room in ("wayland", "x11", "terminal")),
+    *(f"usr/lib/{MULTIARCH}/diaporama/diaporama-{room}.so" for room in ("wayland", "x11", "drm", "terminal")),
     "usr/share/diaporama/babylon5.pcx",
     "usr/share/diaporama/nuages.bmp",
     "usr/share/man/man6/diaporama.6.gz",

@@ -87,7 +87,7 @@ class Hardening(unittest.TestCase):
 
     def test_the_rooms(self):
         rooms = glob.glob(os.path.join(self.root, "usr/lib", package.MULTIARCH, "diaporama", "*.so"))
-        self.assertEqual(len(rooms), 3, rooms)
+        self.assertEqual(len(rooms), 4, rooms)
         allowed = runtime_calls() | ROOMS_OWN_UNCHECKABLE
         for room in rooms:
             self.assertHardened(room, {**ANY_PROGRAM, **MODULE}, allowed)

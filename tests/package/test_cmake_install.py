@@ -17,7 +17,7 @@ ROOMS = os.environ.get("ROOMS_INSTALL_DIR", "")
 
 INSTALLED = [
     "bin/diaporama",
-    *(f"{ROOMS}/diaporama-{room}.so" for room in ("wayland", "x11", "terminal")),
+    *(f"{ROOMS}/diaporama-{room}.so" for room in ("wayland", "x11", "drm", "terminal")),
     "share/man/man6/diaporama.6",
     "share/diaporama/babylon5.pcx",
     "share/diaporama/nuages.bmp",

@@ -14,6 +14,7 @@ namespace {
 
 TEST(CodePage437, TextTakesCodePage437)
 {
+    // clang-format off
     const std::pair<const char *, std::vector<uint8_t>> cases[] = {
         {"a", {'a'}},
         {"A", {'A'}},
@@ -39,6 +40,7 @@ TEST(CodePage437, TextTakesCodePage437)
         {"\xF4\x90\x80\x80", {'?'}}, // beyond U+10FFFF
         {"\xE9t\xE9", {'?', 't', '?'}}, // Latin-1, not UTF-8
     };
+    // clang-format on
     for (const auto &[text, characters] : cases)
         EXPECT_EQ(pc::cp437_from_utf8(text), characters) << text;
 }
@@ -79,9 +81,11 @@ TEST(CodePage437, TextScreenGlyphs)
 
 TEST(CodePage437, Utf8OfEachLength)
 {
+    // clang-format off
     const std::pair<char32_t, const char *> cases[] = {
         {U'A', "A"}, {U'é', "é"}, {U'░', "░"}, {U'😀', "😀"},
     };
+    // clang-format on
     for (const auto &[character, utf8] : cases) {
         std::string text = "x";
         pc::append_utf8(text, character);

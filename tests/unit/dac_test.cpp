@@ -69,7 +69,9 @@ TEST(Dac, OtherPortsReachNothing)
 
 TEST(Dac, SixBitIntensityShowsRoundedToNearestIn8Bits)
 {
+    // clang-format off
     const std::pair<uint8_t, uint8_t> cases[] = {{0, 0}, {1, 4}, {2, 8}, {31, 125}, {32, 130}, {62, 251}, {63, 255}};
+    // clang-format on
     for (const auto &[six, eight] : cases)
         EXPECT_EQ(pc::Dac::to_8bit(six), eight) << int{six};
 

@@ -3,11 +3,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <filesystem>
-#include <string>
 
 #include <dos.h>
 

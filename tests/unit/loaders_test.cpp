@@ -67,6 +67,7 @@ TEST_P(RunLength, DecodesIntoTheTarget)
     EXPECT_EQ(untouched_count(), target.size() - c.written.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Codes, RunLength,
     ::testing::Values(
@@ -84,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunLengthCase{"taille_0_still_carries_out_one_run", {0xC3, 0x04, 0x05}, 0, {0x04, 0x04, 0x04}},
         RunLengthCase{"taille_0_still_carries_out_one_literal", {0x06, 0x07}, 0, {0x06}}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 // Files that end before the picture does: the decoding stops there, with
 // nothing written for what the file does not hold.

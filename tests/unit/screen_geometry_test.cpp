@@ -23,8 +23,8 @@ TEST(ScreenArea, LargestCentred4By3)
 
 TEST(SharpScale, WholeScaleIsNearestNeighbour)
 {
-    for (const SharpScale scale : {SharpScale{320, 1280}, SharpScale{200, 800}, SharpScale{320, 640},
-                                   SharpScale{200, 200}}) {
+    for (const SharpScale scale :
+         {SharpScale{320, 1280}, SharpScale{200, 800}, SharpScale{320, 640}, SharpScale{200, 200}}) {
         const int factor = scale.target / scale.source;
         EXPECT_EQ(scale.whole_factor(), factor);
         for (int pixel = 0; pixel < scale.target; ++pixel)
@@ -67,20 +67,17 @@ TEST_P(SharpScaleAtDisplaySizes, PixelsEvenCentresExactOneBlendedLine)
         EXPECT_LE(blended_lines[screen_pixel], 1) << "after " << screen_pixel;
     }
     const auto [fewest, most] = std::minmax_element(
-        exact_lines.begin(), exact_lines.end(),
-        [](const auto &a, const auto &b) { return a.second < b.second; });
+        exact_lines.begin(), exact_lines.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
     EXPECT_EQ(static_cast<int>(exact_lines.size()), scale.source);
     EXPECT_LE(most->second - fewest->second, 1) << "screen pixels " << fewest->first << " and " << most->first;
     EXPECT_GE(fewest->second, scale.target / scale.source - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SharpScaleAtDisplaySizes,
-                         ::testing::Values(SharpScale{320, 1440}, SharpScale{200, 1080},
-                                           SharpScale{200, 960}, SharpScale{200, 480},
-                                           SharpScale{320, 1000}, SharpScale{200, 1200}),
+                         ::testing::Values(SharpScale{320, 1440}, SharpScale{200, 1080}, SharpScale{200, 960},
+                                           SharpScale{200, 480}, SharpScale{320, 1000}, SharpScale{200, 1200}),
                          [](const auto &info) {
-                             return std::to_string(info.param.source) + "_on_" +
-                                    std::to_string(info.param.target);
+                             return std::to_string(info.param.source) + "_on_" + std::to_string(info.param.target);
                          });
 
 TEST(SharpScale, BlendWeighsTheSpanEachPixelCovers)

@@ -44,7 +44,8 @@ double expected(const pc::Frame &frame, const pc::SharpScale::Sample &column, co
         const pc::Rgb colour = frame.pixel(x, y);
         return static_cast<double>(channel == 0 ? colour.r : channel == 1 ? colour.g : colour.b);
     };
-    const double top = at(column.first, row.first) * (1 - column.weight) + at(column.second, row.first) * column.weight;
+    const double top =
+        at(column.first, row.first) * (1 - column.weight) + at(column.second, row.first) * column.weight;
     const double bottom =
         at(column.first, row.second) * (1 - column.weight) + at(column.second, row.second) * column.weight;
     return top * (1 - row.weight) + bottom * row.weight;
@@ -85,8 +86,8 @@ void check(const Case &c)
                     right = right && std::abs(got.rgb[static_cast<std::size_t>(channel)] -
                                               expected(frame, columns.sample(x), rows.sample(y), channel)) <= 1.0;
                 if (!right && wrong++ < 3)
-                    ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << got.rgb[0] << "," << got.rgb[1] << ","
-                                  << got.rgb[2] << (got.opaque ? "" : " and not opaque");
+                    ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << got.rgb[0] << "," << got.rgb[1]
+                                  << "," << got.rgb[2] << (got.opaque ? "" : " and not opaque");
             } else if (!in_picture && row[unit] != untouched && wrong++ < 3) {
                 ADD_FAILURE() << "unit " << unit << " of row " << y << " written, outside the picture";
             }
@@ -111,8 +112,9 @@ TEST(SharpBlend, SharpScaledInEitherFormatWhereverTheRowsGo)
              Case{7, 5, 0, 5, 2},          // tiny
              Case{1, 1, 0, 1, 0},
          }) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", rows " + std::to_string(c.first) +
-                     " on, " + std::to_string(c.count) + " of them, " + std::to_string(c.gap) + " apart");
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", rows " +
+                     std::to_string(c.first) + " on, " + std::to_string(c.count) + " of them, " +
+                     std::to_string(c.gap) + " apart");
         check<pc::Xrgb8888>(c);
         check<pc::Rgba8888>(c);
     }

@@ -220,8 +220,8 @@ TEST_P(DitheringOfHalfBlocks, BringsAreasCloserToTheScreen)
 
     const Error plain = error_of(c.term, Dithering::none);
     const Error chosen = error_of(c.term, Dithering::where_it_helps);
-    std::printf("%s in %s: half blocks %.1f without dithering, %.1f as drawn; 4 x 4 areas %.1f, %.1f\n",
-                c.picture, c.colours, plain.halves, chosen.halves, plain.areas, chosen.areas);
+    std::printf("%s in %s: half blocks %.1f without dithering, %.1f as drawn; 4 x 4 areas %.1f, %.1f\n", c.picture,
+                c.colours, plain.halves, chosen.halves, plain.areas, chosen.areas);
     EXPECT_LT(chosen.areas, plain.areas);
 }
 

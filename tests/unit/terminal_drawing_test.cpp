@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/pc/dac.h"
+#include "platform/pc/display_memory.h"
 #include "platform/pc/frame.h"
 #include "platform/terminal/drawing.h"
-#include "platform/pc/display_memory.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ TEST_P(CellArea, IsTheLargest4By3AreaCentred)
     EXPECT_EQ(terminal::cell_area(GetParam().size), GetParam().cells);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CellArea,
     ::testing::Values(
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"fewer_pixels_than_cells", {80, 24, 10, 10}, {8, 0, 64, 24}},
         AreaCase{"fewer_pixel_rows_than_rows", {80, 24, 800, 10}, {8, 0, 64, 24}}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
 {
@@ -61,7 +63,8 @@ TEST(CellArea, PicturesOfPixelsKeepOffTheLastRow)
     const terminal::TerminalSize tall{80, 40, 640, 640};
     EXPECT_EQ(terminal::cell_area(tall, terminal::PictureKind::kitty), (pc::Area{0, 4, 80, 30}));
     // A terminal of one row has no row to spare.
-    EXPECT_EQ(terminal::cell_area({4, 1, 40, 20}, terminal::PictureKind::sixels), terminal::cell_area({4, 1, 40, 20}));
+    EXPECT_EQ(terminal::cell_area({4, 1, 40, 20}, terminal::PictureKind::sixels),
+              terminal::cell_area({4, 1, 40, 20}));
 }
 
 struct BoundCase {
@@ -86,17 +89,18 @@ TEST_P(BoundedDrawing, StaysWithinTheMost)
     const terminal::CellPixels drawn = terminal::drawn_cell(c.size, c.kind, area);
     EXPECT_EQ(drawn, c.drawn);
     if (c.kind == terminal::PictureKind::kitty) {
-        EXPECT_LE(area.width * drawn.width, terminal::most_picture_width);
-        EXPECT_LE(area.height * drawn.height, terminal::most_picture_height);
+        EXPECT_LE(area.width * drawn.width, terminal::max_picture_width);
+        EXPECT_LE(area.height * drawn.height, terminal::max_picture_height);
     }
     if (c.kind == terminal::PictureKind::sixels) {
-        EXPECT_LE(area.width * drawn.width, terminal::most_sixel_width);
-        EXPECT_LE(area.height * drawn.height, terminal::most_sixel_height);
+        EXPECT_LE(area.width * drawn.width, terminal::max_sixel_width);
+        EXPECT_LE(area.height * drawn.height, terminal::max_sixel_height);
     }
 }
 
 using terminal::PictureKind;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sizes, BoundedDrawing,
     ::testing::Values(
@@ -118,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"sixels_of_huge_cells", {1000, 300, 10000, 6000}, PictureKind::sixels, {356, 95, 288, 108},
                   {10, 20}}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(BoundedDrawing, SixelsOfCellsLargerThanTheMostAreHalfBlocks)
 {
@@ -162,7 +167,8 @@ TEST(ScreenPixels, SampleTheScreenNearestNeighbourInUniformBlocks)
             for (int px = 0; px < columns * block_width; ++px) {
                 // Sample (c, r) shows screen pixel (c × 320 / 8, r × 200 / 8).
                 const int column = px / block_width, row = py / block_height;
-                const std::size_t at = static_cast<std::size_t>(py) * row_bytes + static_cast<std::size_t>(px) * pixel_bytes;
+                const std::size_t at =
+                    static_cast<std::size_t>(py) * row_bytes + static_cast<std::size_t>(px) * pixel_bytes;
                 EXPECT_EQ(pixels[at], pc::Dac::to_8bit(static_cast<uint8_t>(column * 4))) << px << "," << py;
                 EXPECT_EQ(pixels[at + 1], pc::Dac::to_8bit(static_cast<uint8_t>(row * 4))) << px << "," << py;
                 EXPECT_EQ(pixels[at + 2], 255);
@@ -197,7 +203,8 @@ TEST(ScreenPixels, FinerThanTheScreenEachRowItsOwn)
             for (int column = 0; column < columns; ++column) {
                 const pc::Rgb expected = frame.pixel(pc::sample_at(column, columns, pc::screen_width),
                                                      pc::sample_at(row, rows, pc::screen_height));
-                const std::size_t at = static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(column) * pixel_bytes;
+                const std::size_t at =
+                    static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(column) * pixel_bytes;
                 ASSERT_EQ((std::array<uint8_t, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
                           (std::array<uint8_t, 3>{expected.r, expected.g, expected.b}))
                     << column << "," << row;
@@ -280,6 +287,7 @@ TEST_P(TerminalKinds, ChooseTheBestTheTerminalHas)
     EXPECT_EQ(picture.depth(), GetParam().depth);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TerminalKinds,
     ::testing::Values(
@@ -290,5 +298,6 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"tmux", {"TERM=tmux-256color"}, terminal::PictureKind::half_blocks, terminal::ColourDepth::indexed_256},
         TermCase{"linux_console", {"TERM=linux"}, terminal::PictureKind::half_blocks, terminal::ColourDepth::indexed_16}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

@@ -52,6 +52,7 @@ TEST_P(TerminalBytes, GiveTheSameKeystrokesByteByByte)
     EXPECT_EQ(drain(keys), GetParam().keystrokes);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, TerminalBytes,
     ::testing::Values(
@@ -107,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"pm_string", "\033^anything\ad", {character_key('d')}},
         BytesCase{"string_cut_by_a_sequence", "\033]11;rgb\033[A", {extended_key(0x48)}}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 struct TimeoutCase {
     const char *name;
@@ -130,6 +132,7 @@ TEST_P(CutShort, WaitsThenTakesTheKeysOneByOne)
     EXPECT_EQ(drain(keys), GetParam().keystrokes);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Timeouts, CutShort,
     ::testing::Values(
@@ -145,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimeoutCase{"string_never_ended", "\033Pq#0", {extended_key(0x19), character_key('q'), character_key('#'),
                                                       character_key('0')}}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
 {

@@ -1,6 +1,7 @@
 // Keystrokes from xkbcommon keymaps built here from layout names (the US and
 // French layouts, one with a dead key): what each key gives DOS, with the
 // modifiers' state kept from the presses and releases, as a server would.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@ using xkb::Keyboard;
 using xkb::Press;
 
 // Linux's key codes as xkbcommon numbers them (evdev + 8).
+// clang-format off
 enum Key : xkb_keycode_t {
     esc = 9, one = 10, two = 11, zero = 19, backspace = 22, tab = 23, q = 24, w = 25, e = 26,
     bracket_left = 34, enter = 36, left_ctrl = 37, a = 38, apostrophe = 48, left_shift = 50,
@@ -29,6 +31,7 @@ enum Key : xkb_keycode_t {
     f11 = 95, f12 = 96, kp_enter = 104, right_alt = 108, home = 110, up = 111, left = 113,
     del = 119,
 };
+// clang-format on
 
 struct Case {
     const char *label;
@@ -45,8 +48,7 @@ protected:
         const xkb_rule_names names{"evdev", "pc105", layout, variant, ""};
         xkb_keymap *keymap = xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
         ASSERT_NE(keymap, nullptr) << layout;
-        keyboard_ = std::make_unique<Keyboard>(context_.get(), keymap, nullptr,
-                                               Keyboard::Modifiers::from_keys);
+        keyboard_ = std::make_unique<Keyboard>(context_.get(), keymap, nullptr, Keyboard::Modifiers::from_keys);
     }
 
     // The keys pressed in order and released in reverse order, as a chord.
@@ -56,8 +58,7 @@ protected:
         Press last = Press::nothing;
         for (const xkb_keycode_t key : keys)
             last = keyboard_->press(key, buffer);
-        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-            keyboard_->release(*key);
+        std::for_each(keys.rbegin(), keys.rend(), [&](xkb_keycode_t key) { keyboard_->release(key); });
         if (press != nullptr)
             *press = last;
         std::vector<Keystroke> got;

@@ -33,14 +33,15 @@ TEST(WebDrawing, BandsOfAnyHeightMakeUpTheScreen)
         for (int y = 0; y < c.height; y += c.band) {
             drawing.draw_rows(y, band);
             const std::size_t rows = static_cast<std::size_t>(std::min(c.band, c.height - y));
-            std::copy_n(band.begin(), rows * row_bytes, pixels.begin() + static_cast<std::ptrdiff_t>(y * row_bytes));
+            std::copy_n(band.begin(), rows * row_bytes,
+                        pixels.begin() + static_cast<std::ptrdiff_t>(y * row_bytes));
         }
 
         std::vector<uint8_t> whole(pixels.size());
         pc::SharpBlend(c.width, c.height).draw_rows<pc::Rgba8888>(frame, 0, c.height, whole.data(), row_bytes);
         const auto differ = std::mismatch(pixels.begin(), pixels.end(), whole.begin());
-        EXPECT_TRUE(differ.first == pixels.end())
-            << "byte " << (differ.first - pixels.begin()) << " of row " << (differ.first - pixels.begin()) / row_bytes;
+        EXPECT_TRUE(differ.first == pixels.end()) << "byte " << (differ.first - pixels.begin()) << " of row "
+                                                  << (differ.first - pixels.begin()) / row_bytes;
     }
 }
 

@@ -118,4 +118,33 @@ TEST(WebKeys, FifteenTypedAhead)
     EXPECT_EQ(got.back(), character_key('o'));
 }
 
+TEST(WebKeys, TapIsEnterOnlyWhileTheShowWaitsForAKey)
+{
+    struct Case {
+        const char *when;
+        bool waiting;
+        bool key_pending;
+        Press press;
+        std::vector<Keystroke> keystrokes;
+    };
+    const Case cases[] = {
+        {"waiting", true, false, Press::keystrokes, {character_key(13)}},
+        {"not waiting", false, false, Press::ignored, {}},
+        {"a key already there", true, true, Press::ignored, {character_key('a')}},
+    };
+    for (const Case &c : cases) {
+        web::Keys keys;
+        pc::KeyBuffer buffer;
+        keys.deliver_to(buffer);
+        keys.set_waiting(c.waiting);
+        if (c.key_pending)
+            keys.press(with("a", "KeyA"));
+        EXPECT_EQ(keys.tap(), c.press) << c.when;
+        std::vector<Keystroke> got;
+        while (const auto keystroke = buffer.pop())
+            got.push_back(*keystroke);
+        EXPECT_EQ(got, c.keystrokes) << c.when;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The text screen as DOS writes a program's output to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,7 @@ std::string screen_after(std::string_view output)
 // The 25 rows: these lines, then blank ones.
 std::string rows(std::string text)
 {
-    int lines = 1;
-    for (const char c : text)
-        lines += c == '\n';
+    int lines = 1 + static_cast<int>(std::ranges::count(text, '\n'));
     for (; lines < web::TextCells::rows; ++lines)
         text += '\n';
     return text;
