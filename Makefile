@@ -42,10 +42,11 @@ CHECK_PACKAGES := googletest libgtest-dev python3 python3-pil imagemagick xkb-da
 TEST_PACKAGES := $(sort $(RUN_PACKAGES) $(CHECK_PACKAGES) $(FUZZ_PACKAGES) $(DEB_TEST_PACKAGES) $(DOS_TEST_PACKAGES) \
 	$(WEB_TEST_PACKAGES) $(X11_TEST_PACKAGES) $(WAYLAND_TEST_PACKAGES) $(TERMINAL_TEST_PACKAGES) $(VM_TEST_PACKAGES))
 # The show's peers and floors: SDL_image, feh, imv, swayimg, the chafa
-# command, Chromium; the X11 screen read back through DAMAGE and MIT-SHM.
+# command, Chromium; the X11 screen read back through DAMAGE and MIT-SHM;
+# fbi on the console of the tests' virtual machine, with the fonts it opens.
 BENCH_PACKAGES := $(sort $(RUN_PACKAGES) $(DEB_PACKAGES) $(WEB_PACKAGES) libbenchmark-dev libsdl2-dev libsdl2-image-dev \
 	libx11-dev libxext-dev libxdamage-dev feh xvfb xauth sway python3 python3-pil chafa imv swayimg \
-	chromium-headless-shell python3-websockets procps)
+	chromium-headless-shell python3-websockets procps $(VM_TEST_PACKAGES) fbi fonts-dejavu-core)
 
 DEB_BUILD := build-deb
 WEB_BUILD := build-web

@@ -17,8 +17,9 @@ size and scale, timed at sway's own presentation of each frame
 command drawing the same pictures at the same size, in each way of drawing
 (bench/terminal_drawing.py). In a web page: the page that make web builds
 against a floor page in headless Chromium, to the frame that presents the
-picture (bench/web_start_up.py). Every settled screen of the show and of
-the floors is checked against the picture first.
+picture (bench/web_start_up.py). On the Linux console: the show against
+fbi in a virtual machine (bench/console_start_up.py). Every settled screen
+of the show and of the floors is checked against the picture first.
 
 Each ratio is the show's figure over the other's, run by run (the two ran
 side by side), given as the median of those ratios and their range.
@@ -49,6 +50,7 @@ import picture_check
 from wayland_start_up import OUTPUT_SIZES, SCALES, wayland_start_up
 from terminal_drawing import CELL as TERMINAL_CELL, MODES as TERMINAL_MODES, terminal_drawing
 from web_start_up import MEMORY_RUNS, VIEWPORT, web_start_up
+from console_start_up import console_rows, console_start_up
 
 DISPLAY_SIZES = ((1280, 960), (1920, 1080), (3840, 2160), (7680, 4320))
 IDLE_SECONDS = 5
@@ -341,7 +343,7 @@ def web_rows(table, web):
                 memory["samples"], "after the samples", mib, 1.2)
 
 
-def report(decoded, started, wayland, terminal, web, runs):
+def report(decoded, started, wayland, terminal, web, console, runs):
     """The report's text, and what failed."""
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     lines = [
@@ -363,7 +365,7 @@ def report(decoded, started, wayland, terminal, web, runs):
     ]
     sections = (("Decoding", decoding_rows, decoded), ("X11", x11_rows, started),
                 ("Wayland", wayland_rows, wayland), ("Terminal", terminal_rows, terminal),
-                ("Web page", web_rows, web))
+                ("Web page", web_rows, web), ("Linux console", console_rows, console))
     failed = []
     for title, rows, figures in sections:
         table = Table()
@@ -407,7 +409,8 @@ def main():
     wayland = wayland_start_up(arguments.build, arguments.samples, arguments.runs, progress)
     terminal = terminal_drawing(arguments.build, arguments.samples, arguments.runs, progress)
     web = web_start_up(arguments.web, arguments.samples, arguments.runs, progress)
-    text, failed = report(decoded, started, wayland, terminal, web, arguments.runs)
+    console = console_start_up(arguments.build, arguments.samples, arguments.runs, progress)
+    text, failed = report(decoded, started, wayland, terminal, web, console, arguments.runs)
     with open(os.path.join(arguments.build, "bench-table.md"), "w", encoding="utf-8") as out:
         out.write(text)
     if arguments.page:

@@ -226,7 +226,7 @@ std::optional<pc::Keystroke> Presenter::wait_keystroke(pc::KeyBuffer &keys)
             return keys.pop();
 
         std::array<pollfd, 1> input{{{console_->fd(), POLLIN, 0}}};
-        const timespec sequence_time{0, std::chrono::nanoseconds(KeyDecoder::sequence_time).count()};
+        const timespec sequence_time{0, std::chrono::nanoseconds(tty_keys::KeyDecoder::sequence_time).count()};
         const int ready = wait(input, decoder_.incomplete() ? &sequence_time : nullptr);
         if (ready == 0) {
             decoder_.timeout(keys);

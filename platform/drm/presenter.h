@@ -17,11 +17,11 @@
 #include "platform/drm/card.h"
 #include "platform/drm/console.h"
 #include "platform/drm/fatal_signals.h"
-#include "platform/drm/keys.h"
 #include "platform/pc/dac.h"
 #include "platform/pc/display_memory.h"
 #include "platform/pc/presenter.h"
 #include "platform/posix/signal_wait.h"
+#include "platform/tty_keys/key_decoder.h"
 
 namespace drm {
 
@@ -83,7 +83,7 @@ private:
     FatalSignals fatal_signals_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<Card> card_;
-    KeyDecoder decoder_;
+    tty_keys::KeyDecoder decoder_;
     std::vector<uint32_t> pixels_;
     std::unique_ptr<Screen> shown_;
     bool started_ = false;

@@ -10,8 +10,8 @@
 #include "platform/pc/presenter.h"
 #include "platform/posix/signal_wait.h"
 #include "platform/terminal/drawing.h"
-#include "platform/terminal/keys.h"
 #include "platform/terminal/session.h"
+#include "platform/tty_keys/key_decoder.h"
 
 namespace terminal {
 
@@ -53,7 +53,7 @@ private:
     posix::SignalWait signals_;
     std::unique_ptr<Session> session_;
     Drawing drawing_;
-    KeyDecoder decoder_;
+    tty_keys::KeyDecoder decoder_;
     std::optional<std::size_t> shown_; // a digest of what the terminal shows now
     bool gone_ = false;                // hung up under the show
 };

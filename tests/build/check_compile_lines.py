@@ -1,5 +1,5 @@
-"""The show's own code, the PC and its host services are compiled with no
-library's headers in sight: every include folder on their compile lines, as
+"""The show's own code, the PC, its host services and the terminals' key
+decoder are compiled with no library's headers in sight: every include folder on their compile lines, as
 the build's compile_commands.json records them, is one of the project's own
 (the source tree or the build tree). Only a room may see its display
 library, whichever library a new room brings.
@@ -12,7 +12,7 @@ import shlex
 import sys
 
 KEPT_APART = ("show", "vga", "pictures", os.path.join("platform", "seam"), os.path.join("platform", "pc"),
-              os.path.join("platform", "posix"))
+              os.path.join("platform", "posix"), os.path.join("platform", "tty_keys"))
 
 
 def inside(folder, tops):

@@ -1,6 +1,6 @@
 """The house's layers, read from its sources: no include climbs a layer,
-no room includes another (the shared keyboard folder aside), every folder
-of platform/ has its place, and every room of the table of rooms is a
+no room includes another (the folders that rooms share of their keys
+aside), every folder of platform/ has its place, and every room of the table of rooms is a
 folder with its library and its module's entry.
 
 Usage: check_layers.py SOURCE_FOLDER
@@ -12,6 +12,10 @@ import sys
 # What each part of the house may include besides itself, bottom to top.
 # A room's line comes from the table of rooms (ROOM below).
 PROGRAM = ("show", "vga", "pictures")
+# The folders that rooms share: the keys of the X11 and Wayland windows
+# (xkb) and of the terminal and the console (tty_keys). Each sees the PC
+# alone, neither the host nor a room nor the other.
+SHARED = ("platform/xkb", "platform/tty_keys")
 MAY_INCLUDE = {
     "show": {"vga", "pictures", "seam"},
     "vga": {"seam"},
@@ -19,12 +23,12 @@ MAY_INCLUDE = {
     "platform/seam": set(),
     "platform/pc": {"seam"},
     "platform/posix": {"platform/pc", "seam"},
-    "platform/xkb": {"platform/pc"},
+    **{folder: {"platform/pc"} for folder in SHARED},
     "platform/web": {"platform/pc", "seam"},
     "platform/rooms": {"platform/pc", "platform/posix"},
     "platform/dos": {"seam"},
 }
-ROOM = {"platform/pc", "platform/posix", "platform/xkb", "platform/rooms/room_module.h"}
+ROOM = {"platform/pc", "platform/posix", *SHARED, "platform/rooms/room_module.h"}
 # Beside the C and C++ libraries, all that the program sees of its machine.
 SEAM_HEADERS = {"dos.h", "conio.h"}
 SOURCE = re.compile(r".*\.(cpp|h|S)$")

@@ -8,8 +8,8 @@ Each class is one machine, booted once; CTest runs them side by side.
 """
 import unittest
 
-import vm
-from vm import BMP, PCX, SIGNATURE
+from harness import console_vm as vm
+from harness.console_vm import BMP, PCX, SIGNATURE
 
 
 class Machine(unittest.TestCase):

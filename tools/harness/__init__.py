@@ -13,9 +13,12 @@ in one package that imports nothing of tests/:
 - show_process: the program started in a folder of pictures, its status
   and its output, and what its display shows polled for;
 - x11, wayland, tmux, pseudo_terminal: each display's driver, with the test
-  case class that shares one display between a class's tests.
+  case class that shares one display between a class's tests;
+- console_vm: the Linux console of a QEMU machine, booted with Debian's
+  kernel (tools/debian_kernel.py) and an initramfs of the show's own, its
+  display read back through QEMU's monitor.
 
 The servers underneath (Xvfb, a headless sway, programs as a user id of
-their own, browsers, ending processes) are the modules beside this package
+their own, browsers, ending processes, Debian's kernel unpacked) are the modules beside this package
 in tools/, which know nothing of the show.
 """

@@ -1,9 +1,9 @@
-"""Debian's kernel for the virtual machines of the console tests, unpacked
-into a folder of the build, never installed: the newest 6.1 kernel for
+"""Debian's kernel for the virtual machines of the console's tests and
+benchmark, unpacked into a folder of the build, never installed: the newest 6.1 kernel for
 64-bit PCs that apt can download, its modules' dependencies worked out by
 depmod. Once there, it stays for the next runs.
 
-Usage: kernel.py FOLDER
+Usage: debian_kernel.py FOLDER
 Leaves FOLDER/vmlinuz, FOLDER/lib/modules/VERSION (with modules.dep) and
 FOLDER/version.
 """
@@ -54,7 +54,9 @@ def fetch(folder):
         # Readable by apt's own user, which downloads where it can.
         os.chmod(work, 0o755)
         for name, version in packages:
-            if subprocess.run(["apt-get", "download", name], cwd=work).returncode == 0:
+            # apt's report on standard error: the standard output of a
+            # benchmark is its table.
+            if subprocess.run(["apt-get", "download", name], cwd=work, stdout=sys.stderr).returncode == 0:
                 break
         else:
             raise RuntimeError(f"apt-get download fetched none of {[name for name, _ in packages]}")

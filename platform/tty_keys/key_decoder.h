@@ -1,11 +1,13 @@
-// PC keystrokes from the bytes that a terminal in raw mode sends: one
-// character per keystroke, UTF-8 in code page 437, and the escape sequences
-// of cursor, editing and function keys as DOS's extended codes; the strings
-// that terminals send in reply to queries (OSC, DCS, APC, PM) are skipped
-// whole. Escape alone is told from the start of a sequence by the time that
-// follows it.
-#ifndef PLATFORM_TERMINAL_KEYS_H
-#define PLATFORM_TERMINAL_KEYS_H
+// PC keystrokes from the bytes that a terminal in raw mode sends, a
+// terminal emulator's or the Linux console's: one character per keystroke,
+// UTF-8 in code page 437, and the escape sequences of cursor, editing and
+// function keys, in xterm's dialect and the console's keymap, as DOS's
+// extended codes; the strings that terminals send in reply to queries (OSC,
+// DCS, APC, PM) are skipped whole. Escape alone is told from the start of a
+// sequence by the time that follows it. Shared by the terminal and the
+// console rooms, and compiled with the PC's headers alone.
+#ifndef PLATFORM_TTY_KEYS_KEY_DECODER_H
+#define PLATFORM_TTY_KEYS_KEY_DECODER_H
 
 #include <chrono>
 #include <string>
@@ -13,7 +15,7 @@
 
 #include "platform/pc/key_buffer.h"
 
-namespace terminal {
+namespace tty_keys {
 
 class KeyDecoder {
 public:
@@ -44,6 +46,6 @@ private:
     bool in_long_string_ = false;
 };
 
-} // namespace terminal
+} // namespace tty_keys
 
 #endif

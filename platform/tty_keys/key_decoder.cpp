@@ -1,4 +1,4 @@
-#include "platform/terminal/keys.h"
+#include "platform/tty_keys/key_decoder.h"
 
 #include <array>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include "platform/pc/code_page_437.h"
 #include "platform/pc/key_codes.h"
 
-namespace terminal {
+namespace tty_keys {
 
 namespace {
 
@@ -111,8 +111,13 @@ std::vector<pc::Keystroke> control_sequence_key(std::string_view parameters, cha
     // Private sequences (mouse, focus and the like) are no keys.
     if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';'))
         return {};
+    // The Linux console's Pause, which puts no keystroke in the PC's
+    // buffer; xterm's F1 is ESC O P, and ESC [ 1 ; m P with a modifier.
+    if (final == 'P' && parameters.empty())
+        return {};
     const std::vector<int> n = numbers(parameters);
     const pc::Shifts shifts = shifts_of(n.size() > 1 ? n[1] : 1);
+    // Shift+Tab, from xterm and from the console's keymaps that send it.
     if (final == 'Z')
         return {pc::pc_keystroke(pc::PcKey::tab, {.shift = true})};
     std::optional<pc::PcKey> key = final == '~' ? key_for_number(n[0]) : key_for_final(final);
@@ -308,4 +313,4 @@ void KeyDecoder::decode(pc::KeyBuffer &keys, bool at_end)
     }
 }
 
-} // namespace terminal
+} // namespace tty_keys

@@ -12,7 +12,7 @@ as `@@show STATUS`, its stop as `@@show stopped`.
 
 The environment names what the tests need: DIAPORAMA the program (its
 rooms beside it), SAMPLES the folder of the sample pictures, CONSOLE_KERNEL
-the folder that kernel.py unpacked.
+the folder that tools/debian_kernel.py unpacked; use() names them otherwise.
 """
 import base64
 import ctypes
@@ -26,6 +26,9 @@ import time
 
 import numpy
 from PIL import Image
+
+from harness import oracle
+from harness.oracle import dac_level
 
 PROGRAM = os.environ.get("DIAPORAMA", "")
 SAMPLES = os.environ.get("SAMPLES", "")
@@ -56,6 +59,13 @@ ALWAYS_LOADED = ["evdev"]
 # the screen and in the console's text: full blocks, solid in the font.
 MARK_ROW = 12
 MARK = "\u2588" * 8 + " apres le diaporama"
+
+
+def use(program, samples, kernel):
+    """The program, the samples' folder and the kernel's folder named here
+    rather than by the environment."""
+    global PROGRAM, SAMPLES, KERNEL
+    PROGRAM, SAMPLES, KERNEL = program, samples, kernel
 
 
 def check_environment():
@@ -172,9 +182,12 @@ def _copy_into(root, path):
     shutil.copy(os.path.realpath(path), target)
 
 
-def make_initramfs(path, modules, pictures):
+def make_initramfs(path, modules, pictures, extras=None):
     """An initramfs at `path` (newc cpio) with `modules` (names) loaded at
-    boot and the pictures `pictures` ({name in /pictures: sample name})."""
+    boot, the pictures `pictures` ({name in /pictures: sample name}) and
+    the files or folders `extras` ({path in the machine: path here}; the
+    libraries of the programs among them too)."""
+    extras = extras or {}
     with tempfile.TemporaryDirectory() as root:
         # The machine's root, which every user goes through.
         os.chmod(root, 0o755)
@@ -182,7 +195,8 @@ def make_initramfs(path, modules, pictures):
         program_folder = os.path.dirname(os.path.realpath(PROGRAM))
         rooms = sorted(os.path.join(program_folder, name) for name in os.listdir(program_folder)
                        if name.startswith("diaporama-") and name.endswith(".so"))
-        for library in libraries([busybox, PROGRAM, *rooms]):
+        programs = [source for source in extras.values() if os.path.isfile(source) and os.access(source, os.X_OK)]
+        for library in libraries([busybox, PROGRAM, *rooms, *programs]):
             _copy_into(root, library)
         os.makedirs(os.path.join(root, "bin"))
         shutil.copy(busybox, os.path.join(root, "bin", "busybox"))
@@ -211,6 +225,13 @@ def make_initramfs(path, modules, pictures):
             with open(os.path.join(root, name), "w") as script:
                 script.write(text)
             os.chmod(os.path.join(root, name), 0o755)
+        for inside, source in extras.items():
+            target = os.path.join(root, inside.lstrip("/"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            if os.path.isdir(source):
+                shutil.copytree(source, target, dirs_exist_ok=True)
+            else:
+                shutil.copy(source, target)
         files = subprocess.run(["find", "."], cwd=root, capture_output=True, check=True).stdout
         with open(path, "wb") as archive:
             subprocess.run(["cpio", "-o", "-H", "newc", "-R", "0:0", "--quiet"], cwd=root, input=files,
@@ -218,13 +239,6 @@ def make_initramfs(path, modules, pictures):
 
 
 # --------------------------------------------------------------- pictures
-
-def dac_level(component):
-    """An 8-bit palette component once it went through the 6-bit DAC, as
-    the monitor shows it: the low two bits lost, the rest rounded to the
-    nearest of 0..255."""
-    return ((component >> 2) * 255 + 31) // 63
-
 
 def picture(name):
     """The 320 x 200 screen that the picture file says, decoded by Pillow:
@@ -249,26 +263,23 @@ def screen_area(width, height):
 
 
 def sharp_samples(source, target):
-    """Along one axis, what each of `target` display pixels shows of `source`
-    screen pixels under sharp scaling: a whole nearest-neighbour step (the
-    smallest factor that reaches the target), then the rest bilinear, pixel
-    centres mapped as graphics cards map them. Arrays of the first pixel,
-    the second and the second's weight (0 where it is the first alone)."""
-    factor = max(1, -(-target // source))
-    width = source * factor
-    first, second, weight = [], [], []
-    for pixel in range(target):
-        position = (2 * pixel + 1) * width - target
-        left = position // (2 * target)
-        fraction = (position - left * 2 * target) / (2 * target)
-        a = min(max(left, 0), width - 1) // factor
-        b = min(max(left + 1, 0), width - 1) // factor
-        if a == b:
-            fraction = 0.0
-        first.append(a)
-        second.append(b if fraction else a)
-        weight.append(fraction)
+    """oracle.sharp_samples as arrays: the first pixel, the second and the
+    second's weight of each display pixel."""
+    first, second, weight = zip(*oracle.sharp_samples(source, target))
     return numpy.array(first), numpy.array(second), numpy.array(weight)
+
+
+def sharp_scaled(screen, width, height):
+    """`screen` (a picture) sharp-scaled to `width` by `height` display
+    pixels: their exact colours (floats), and which of them show one screen
+    pixel alone."""
+    c1, c2, cw = sharp_samples(SCREEN_WIDTH, width)
+    r1, r2, rw = sharp_samples(SCREEN_HEIGHT, height)
+    picture_f = screen.astype(numpy.float64)
+    upper = picture_f[r1][:, c1] * (1 - cw)[None, :, None] + picture_f[r1][:, c2] * cw[None, :, None]
+    lower = picture_f[r2][:, c1] * (1 - cw)[None, :, None] + picture_f[r2][:, c2] * cw[None, :, None]
+    expected = upper * (1 - rw)[:, None, None] + lower * rw[:, None, None]
+    return expected, (rw == 0)[:, None] & (cw == 0)[None, :]
 
 
 # How far a display pixel between two screen pixels may be from their exact
@@ -298,15 +309,9 @@ def differences(shot, screen):
     if numpy.any(shot[around] != 0):
         faults.append(f"{int(numpy.count_nonzero(numpy.any(shot[around] != 0, axis=1)))} pixels "
                       f"around the {w}x{h} area at ({x},{y}) are not black")
-    c1, c2, cw = sharp_samples(SCREEN_WIDTH, w)
-    r1, r2, rw = sharp_samples(SCREEN_HEIGHT, h)
-    picture_f = screen.astype(numpy.float64)
-    upper = picture_f[r1][:, c1] * (1 - cw)[None, :, None] + picture_f[r1][:, c2] * cw[None, :, None]
-    lower = picture_f[r2][:, c1] * (1 - cw)[None, :, None] + picture_f[r2][:, c2] * cw[None, :, None]
-    expected = upper * (1 - rw)[:, None, None] + lower * rw[:, None, None]
+    expected, exact = sharp_scaled(screen, w, h)
     got = shot[y:y + h, x:x + w].astype(numpy.float64)
     off = numpy.abs(got - expected).max(axis=2)
-    exact = (rw == 0)[:, None] & (cw == 0)[None, :]
     bad = (exact & (off > 0)) | (off > BLEND_TOLERANCE)
     if numpy.any(bad):
         j, i = numpy.argwhere(bad)[0]
@@ -330,9 +335,10 @@ def _end_with_parent():
 class Machine:
     """One virtual machine, booted with `device` ("bochs" or "virtio") at
     `size`, the modules of `modules` (None: the device's own) loaded, the
-    pictures `pictures` in the show's folder."""
+    pictures `pictures` in the show's folder, the `extras` of
+    make_initramfs, `cpus` processors."""
 
-    def __init__(self, device, size, modules=None, pictures=None):
+    def __init__(self, device, size, modules=None, pictures=None, extras=None, cpus=1):
         check_environment()
         self.size = size
         self.folder = tempfile.mkdtemp(prefix="console-vm-")
@@ -347,13 +353,13 @@ class Machine:
         if pictures is None:
             pictures = {PCX: PCX, BMP: BMP}
         initrd = os.path.join(self.folder, "initrd")
-        make_initramfs(initrd, [*modules, *ALWAYS_LOADED], pictures)
+        make_initramfs(initrd, [*modules, *ALWAYS_LOADED], pictures, extras)
         serial_path = os.path.join(self.folder, "serial")
         monitor_path = os.path.join(self.folder, "monitor")
         width, height = size
         with open(self.qemu_output, "wb") as qemu_output:
             self.process = subprocess.Popen(
-                ["qemu-system-x86_64", "-accel", "tcg", "-cpu", "max", "-m", "512", "-smp", "1",
+                ["qemu-system-x86_64", "-accel", "tcg", "-cpu", "max", "-m", "512", "-smp", str(cpus),
                  "-kernel", os.path.join(KERNEL, "vmlinuz"), "-initrd", initrd,
                  "-append", "console=ttyS0 quiet loglevel=1 panic=-1",
                  "-vga", "none", "-device", f"{qemu_device},edid=on,xres={width},yres={height}",

@@ -1,11 +1,12 @@
-// PC keystrokes from the bytes of a terminal in raw mode.
+// PC keystrokes from the bytes of a terminal in raw mode: a terminal
+// emulator's, and the Linux console's.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/pc/key_buffer.h"
-#include "platform/terminal/keys.h"
+#include "platform/tty_keys/key_decoder.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class TerminalBytes : public ::testing::TestWithParam<BytesCase> {};
 // Whole, as one read brings them, with no wait for more.
 TEST_P(TerminalBytes, GiveTheKeystrokesAtOnce)
 {
-    terminal::KeyDecoder decoder;
+    tty_keys::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed(GetParam().bytes, keys);
     EXPECT_FALSE(decoder.incomplete());
@@ -44,7 +45,7 @@ TEST_P(TerminalBytes, GiveTheKeystrokesAtOnce)
 // A byte a read, as a slow line may bring them.
 TEST_P(TerminalBytes, GiveTheSameKeystrokesByteByByte)
 {
-    terminal::KeyDecoder decoder;
+    tty_keys::KeyDecoder decoder;
     pc::KeyBuffer keys;
     for (const char byte : GetParam().bytes)
         decoder.feed(std::string(1, byte), keys);
@@ -90,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"ctrl_left", "\033[1;5D", {extended_key(0x73)}},
         BytesCase{"ctrl_right", "\033[1;5C", {extended_key(0x74)}},
         BytesCase{"shift_f1", "\033[1;2P", {extended_key(0x54)}},
+        BytesCase{"ctrl_f1", "\033[1;5P", {extended_key(0x5E)}},
         BytesCase{"alt_f4", "\033[1;3S", {extended_key(0x6B)}},
         BytesCase{"ctrl_delete", "\033[3;5~", {extended_key(0x93)}},
         BytesCase{"shift_tab", "\033[Z", {extended_key(0x0F)}},
@@ -122,7 +124,7 @@ class CutShort : public ::testing::TestWithParam<TimeoutCase> {};
 
 TEST_P(CutShort, WaitsThenTakesTheKeysOneByOne)
 {
-    terminal::KeyDecoder decoder;
+    tty_keys::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed(GetParam().bytes, keys);
     EXPECT_TRUE(decoder.incomplete());
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
 {
-    terminal::KeyDecoder decoder;
+    tty_keys::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed("\033", keys);
     decoder.timeout(keys);
@@ -163,7 +165,7 @@ TEST(TerminalKeys, EscapeFollowedByAKeyLaterIsTwoKeystrokes)
 // A string longer than any reply is skipped as it comes, whole.
 TEST(TerminalKeys, LongStringsAreSkippedToTheirEnd)
 {
-    terminal::KeyDecoder decoder;
+    tty_keys::KeyDecoder decoder;
     pc::KeyBuffer keys;
     decoder.feed("\033]52;c;", keys);
     const std::string chunk(1000, 'A');
@@ -182,5 +184,98 @@ TEST(TerminalKeys, LongStringsAreSkippedToTheirEnd)
     decoder.feed("y", keys);
     EXPECT_EQ(drain(keys), (std::vector<Keystroke>{character_key('y')}));
 }
+
+// What the keys of a PC keyboard send on the Linux console, plain and
+// with Shift, Ctrl or Alt: the strings of the kernel's keymap, which
+// console-setup's keep (and Shift+Tab as some keymaps send it).
+// clang-format off
+const std::vector<BytesCase> console_keymap{
+    {"letter", "a", {character_key('a')}},
+    {"shifted_letter", "A", {character_key('A')}},
+    {"digit", "7", {character_key('7')}},
+    {"space", " ", {character_key(' ')}},
+    {"enter", "\r", {character_key(13)}},
+    {"backspace", "\x7f", {character_key(8)}},
+    {"ctrl_backspace", "\b", {character_key(8)}},
+    {"tab", "\t", {character_key(9)}},
+    {"ctrl_c", "\x03", {character_key(3)}},
+    {"ctrl_z", "\x1a", {character_key(26)}},
+    {"escape", "\033", {character_key(27)}},
+    {"e_acute", "\xc3\xa9", {character_key(0x82)}},
+    {"euro", "\xe2\x82\xac", {character_key('?')}},
+    {"broken_utf8", "\xff", {character_key('?')}},
+    {"up", "\033[A", {extended_key(0x48)}},
+    {"down", "\033[B", {extended_key(0x50)}},
+    {"right", "\033[C", {extended_key(0x4D)}},
+    {"left", "\033[D", {extended_key(0x4B)}},
+    {"up_cursor_mode", "\033OA", {extended_key(0x48)}},
+    {"left_cursor_mode", "\033OD", {extended_key(0x4B)}},
+    {"home", "\033[1~", {extended_key(0x47)}},
+    {"insert", "\033[2~", {extended_key(0x52)}},
+    {"delete", "\033[3~", {extended_key(0x53)}},
+    {"end", "\033[4~", {extended_key(0x4F)}},
+    {"page_up", "\033[5~", {extended_key(0x49)}},
+    {"page_down", "\033[6~", {extended_key(0x51)}},
+    {"keypad_5", "\033[G", {}},
+    {"keypad_enter_application_mode", "\033OM", {character_key(13)}},
+    {"f1", "\033[[A", {extended_key(0x3B)}},
+    {"f2", "\033[[B", {extended_key(0x3C)}},
+    {"f3", "\033[[C", {extended_key(0x3D)}},
+    {"f4", "\033[[D", {extended_key(0x3E)}},
+    {"f5", "\033[[E", {extended_key(0x3F)}},
+    {"f6", "\033[17~", {extended_key(0x40)}},
+    {"f7", "\033[18~", {extended_key(0x41)}},
+    {"f8", "\033[19~", {extended_key(0x42)}},
+    {"f9", "\033[20~", {extended_key(0x43)}},
+    {"f10", "\033[21~", {extended_key(0x44)}},
+    {"f11", "\033[23~", {extended_key(0x85)}},
+    {"f12", "\033[24~", {extended_key(0x86)}},
+    // Shift with F3 and F10 send F13 and F20, which the PC does not have.
+    {"shift_f3", "\033[25~", {}},
+    {"shift_f10", "\033[34~", {}},
+    {"shift_tab", "\033[Z", {extended_key(0x0F)}},
+    {"pause", "\033[P", {}},
+    {"macro", "\033[M", {}},
+    {"alt_x", "\033x", {extended_key(0x2D)}},
+    {"alt_shift_x", "\033X", {extended_key(0x2D)}},
+    {"alt_a", "\033a", {extended_key(0x1E)}},
+    {"alt_5", "\0335", {extended_key(0x7C)}},
+    {"alt_comma", "\033,", {character_key(27), character_key(',')}},
+    {"alt_bracket", "\033[", {character_key(27), character_key('[')}},
+    {"alt_shift_o", "\033O", {character_key(27), character_key('O')}},
+    {"alt_shift_p", "\033P", {extended_key(0x19)}},
+    {"escape_twice", "\033\033", {character_key(27), character_key(27)}},
+    {"keys_in_a_row", "a\033[Ab\033[[Ec\033x\033[P\033", {character_key('a'), extended_key(0x48), character_key('b'),
+        extended_key(0x3F), character_key('c'), extended_key(0x2D), character_key(27)}},
+};
+// clang-format on
+
+class ConsoleKeymap : public ::testing::TestWithParam<BytesCase> {};
+
+// What the decoder makes of a key's bytes, fed `step` bytes a read, then
+// given the time that ends a sequence.
+std::vector<Keystroke> decoded(const std::string &bytes, std::size_t step)
+{
+    tty_keys::KeyDecoder decoder;
+    pc::KeyBuffer keys;
+    for (std::size_t at = 0; at < bytes.size(); at += step)
+        decoder.feed(bytes.substr(at, step), keys);
+    decoder.timeout(keys);
+    EXPECT_FALSE(decoder.incomplete());
+    return drain(keys);
+}
+
+TEST_P(ConsoleKeymap, GivesThePcKeystrokes)
+{
+    EXPECT_EQ(decoded(GetParam().bytes, GetParam().bytes.size()), GetParam().keystrokes);
+}
+
+TEST_P(ConsoleKeymap, GivesTheSameKeystrokesByteByByte)
+{
+    EXPECT_EQ(decoded(GetParam().bytes, 1), GetParam().keystrokes);
+}
+
+INSTANTIATE_TEST_SUITE_P(LinuxConsole, ConsoleKeymap, ::testing::ValuesIn(console_keymap),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
