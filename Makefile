@@ -9,7 +9,7 @@ JOBS := $(shell nproc)
 DRM_PACKAGES := libdrm-dev
 RUN_PACKAGES := cmake g++ make pkg-config libchafa-dev libglib2.0-dev libxkbcommon-dev libxkbcommon-x11-dev \
 	libxcb1-dev libxcb-render0-dev libxcb-randr0-dev libxcb-xkb-dev libx11-data \
-	libwayland-dev libwayland-bin wayland-protocols $(DRM_PACKAGES)
+	libwayland-dev libwayland-bin wayland-protocols libdecor-0-dev $(DRM_PACKAGES)
 # clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
 # The Debian package, and the tools that check it (lintian, hardening-check,
@@ -29,10 +29,12 @@ WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) wine wine64 xvfb xauth xdotool open
 WEB_PACKAGES := emscripten node-terser
 WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium-headless-shell firefox-esr python3-websockets
 # The windows under X servers and the window managers they are tried under.
-X11_TEST_PACKAGES := xvfb xauth python3-xlib x11-xserver-utils x11-utils xdotool xwayland iproute2 dbus dbus-x11 \
-	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 awesome i3 bspwm icewm fluxbox
-# The Wayland window under compositors, headless or nested in Xvfb.
-WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage
+X11_TEST_PACKAGES := xvfb xauth python3-xlib python3-numpy x11-xserver-utils x11-utils xdotool xwayland iproute2 dbus dbus-x11 \
+	openbox tint2 xfwm4 xfce4-panel mutter kwin-x11 awesome i3 bspwm icewm fluxbox jwm herbstluftwm
+# The Wayland window under compositors, headless or nested in Xvfb; mutter
+# headless read back through its screen cast (PipeWire, GStreamer).
+WAYLAND_TEST_PACKAGES := sway grim wtype kwin-wayland weston cage libdecor-0-plugin-1-cairo \
+	pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good python3-gi
 # The terminal room in multiplexers and terminal emulators.
 TERMINAL_TEST_PACKAGES := tmux screen util-linux kitty mlterm libgl1 libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
 # The console room in virtual machines: QEMU, the initramfs's busybox and

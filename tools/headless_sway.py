@@ -23,22 +23,24 @@ PACKAGES = ("sway", "grim", "wtype")
 
 
 class HeadlessSway(UserSession):
-    """sway on one headless output of `width` by `height`, at `scale`.
-    `preexec_fn` runs in each child it starts, once it has its user id."""
+    """sway on one headless output of `width` by `height`, at `scale`, or
+    `outputs` of them (HEADLESS-1, HEADLESS-2...; `config` sets the others
+    up). `preexec_fn` runs in each child it starts, once it has its user
+    id."""
 
     def __init__(self, width=1920, height=1080, scale=1, patience=10.0, preexec_fn=None,
-                 config=""):
+                 config="", outputs=1):
         super().__init__("diaporama-sway-", preexec_fn)
         self.size = (width, height)
         self.scale = scale
         self.process = None
         try:
-            self._start(width, height, scale, patience, config)
+            self._start(width, height, scale, patience, config, outputs)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, width, height, scale, patience, config):
+    def _start(self, width, height, scale, patience, config, outputs):
         config_path = os.path.join(self.home, "config")
         with open(config_path, "w", encoding="utf-8") as file:
             file.write("xwayland disable\n"
@@ -46,7 +48,8 @@ class HeadlessSway(UserSession):
                        + config)
         self.give(config_path)
         sway_environment = dict(self.environment, WLR_BACKENDS="headless",
-                                WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+                                WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                                WLR_HEADLESS_OUTPUTS=str(outputs))
         self.log = open(os.path.join(self.home, "sway.log"), "wb")
         self.process = self.start(["sway", "-c", config_path], environment=sway_environment,
                                   stdin=subprocess.DEVNULL, stdout=self.log,
@@ -70,10 +73,10 @@ class HeadlessSway(UserSession):
         with open(os.path.join(self.home, "sway.log"), "rb") as file:
             return file.read().decode(errors="replace")[-2000:]
 
-    def screenshot(self):
-        """The output as it shows now, in its own pixels (grim would take
-        an output scale below 1 for 1)."""
-        grim = self.run(["grim", "-s", str(self.scale), "-t", "ppm", "-"])
+    def screenshot(self, output=None):
+        """The output as it shows now (all of them, or the one named), in
+        its own pixels (grim would take an output scale below 1 for 1)."""
+        grim = self.run(["grim", "-s", str(self.scale), *(("-o", output) if output else ()), "-t", "ppm", "-"])
         return Image.open(io.BytesIO(grim.stdout)).convert("RGB")
 
     def swaymsg(self, *arguments):

@@ -10,11 +10,11 @@ import processes
 
 
 class Xvfb:
-    """Xvfb with one screen of `width` by `height` in 24-bit colour; `name`
-    is its display (":N"). `preexec_fn` runs in the child before Xvfb;
-    `arguments` go to Xvfb after the usual ones."""
+    """Xvfb with one screen of `width` by `height`, `depth` bits deep (24
+    unless told); `name` is its display (":N"). `preexec_fn` runs in the
+    child before Xvfb; `arguments` go to Xvfb after the usual ones."""
 
-    def __init__(self, width, height, patience=10.0, preexec_fn=None, arguments=()):
+    def __init__(self, width, height, patience=10.0, preexec_fn=None, arguments=(), depth=24):
         self.process = None
         read_end, write_end = os.pipe()
         try:
@@ -22,7 +22,7 @@ class Xvfb:
             # starts the next one more slowly.
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{width}x{height}x24", "-noreset", "-nolisten", "tcp", *arguments],
+                 f"{width}x{height}x{depth}", "-noreset", "-nolisten", "tcp", *arguments],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
             os.close(write_end)

@@ -104,6 +104,9 @@ bool Presenter::wait_for_events(int fd)
         keymap_due = Keys::Clock::now() + keymap_quiet_time;
         wake = wake ? std::min(*wake, *keymap_due) : *keymap_due;
     }
+    // A frame held back while the compositor may say the window's output.
+    if (const auto frame = window_->wake_time())
+        wake = wake ? std::min(*wake, *frame) : *frame;
     if (wake) {
         const auto left = std::max(Keys::Clock::duration::zero(), *wake - Keys::Clock::now());
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);

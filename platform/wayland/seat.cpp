@@ -16,10 +16,12 @@ void on_name(void * /*data*/, wl_seat * /*seat*/, const char * /*name*/) {}
 constexpr wl_seat_listener seat_listener{on_capabilities, on_name};
 
 // No cursor at all over the window: a null cursor surface hides it.
-void on_pointer_enter(void * /*data*/, wl_pointer *pointer, uint32_t serial, wl_surface * /*surface*/,
-                      wl_fixed_t /*x*/, wl_fixed_t /*y*/)
+void on_pointer_enter(void *data, wl_pointer *pointer, uint32_t serial, wl_surface *surface, wl_fixed_t /*x*/,
+                      wl_fixed_t /*y*/)
 {
-    wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+    const wl_surface *hidden = static_cast<const Seat *>(data)->hidden_over();
+    if (hidden == nullptr || surface == hidden)
+        wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 void on_pointer_leave(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*serial*/, wl_surface * /*surface*/) {}
 void on_pointer_motion(void * /*data*/, wl_pointer * /*pointer*/, uint32_t /*time*/, wl_fixed_t /*x*/,
@@ -68,7 +70,7 @@ void Seat::set_capabilities(uint32_t capabilities)
     const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
     if (pointer && pointer_ == nullptr) {
         pointer_.reset(wl_seat_get_pointer(seat_.get()));
-        wl_pointer_add_listener(pointer_.get(), &pointer_listener, nullptr);
+        wl_pointer_add_listener(pointer_.get(), &pointer_listener, this);
     } else if (!pointer && pointer_ != nullptr) {
         pointer_.reset();
     }

@@ -16,6 +16,11 @@ public:
     Seat(Seat &&) = delete;
 
     [[nodiscard]] Keys &keys() { return keys_; }
+    // The pointer hidden over that surface alone (over any, until told):
+    // over the decorations that the window draws itself, they show their
+    // own.
+    void hide_pointer_over(wl_surface *surface) { hidden_over_ = surface; }
+    [[nodiscard]] wl_surface *hidden_over() const { return hidden_over_; }
 
     // For the seat's listener.
     void set_capabilities(uint32_t capabilities);
@@ -25,6 +30,7 @@ private:
     // before their seat, and the keys, which the keyboard's listener feeds,
     // after them all.
     Keys keys_;
+    wl_surface *hidden_over_ = nullptr;
     Proxy<wl_seat> seat_;
     Proxy<wl_pointer> pointer_;
     Proxy<wl_keyboard> keyboard_;

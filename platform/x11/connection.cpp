@@ -79,7 +79,8 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
     constexpr std::array names{
         "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
         "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "_MOTIF_WM_HINTS", "_NET_SUPPORTING_WM_CHECK",
-        "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+        "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_SUPPORTED",
+        "_NET_WM_FULLSCREEN_MONITORS",
     };
     // clang-format on
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
@@ -90,8 +91,8 @@ Connection::Connection(xcb_connection_t *connection, const xcb_screen_t *screen)
         const auto reply = this->reply<xcb_intern_atom_reply_t>(cookies[i]);
         atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
-    atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],  atoms[5],
-              atoms[6], atoms[7], atoms[8], atoms[9], atoms[10], atoms[11]};
+    atoms_ = {atoms[0], atoms[1], atoms[2], atoms[3],  atoms[4],  atoms[5],  atoms[6],
+              atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13]};
 }
 
 Connection::~Connection()

@@ -17,7 +17,7 @@ namespace x11 {
 struct Atoms {
     xcb_atom_t wm_protocols, wm_delete_window, wm_state, net_wm_state, net_wm_state_fullscreen, net_wm_name,
         net_wm_pid, utf8_string, motif_wm_hints, net_supporting_wm_check, net_wm_state_maximized_vert,
-        net_wm_state_maximized_horz;
+        net_wm_state_maximized_horz, net_supported, net_wm_fullscreen_monitors;
 };
 
 struct FreeReply {

@@ -7,8 +7,10 @@
 #ifndef PLATFORM_X11_DRAWING_H
 #define PLATFORM_X11_DRAWING_H
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <xcb/render.h>
@@ -18,19 +20,39 @@
 
 namespace x11 {
 
-// How the window's visual packs a colour into a 32-bit pixel.
+// The visual the window is made with: the screen's own where it is true
+// colour (16, 24, 30 or 32 bits deep), else a 24- or 32-bit true-colour
+// one that the screen also offers.
+struct Visual {
+    xcb_visualid_t id;
+    uint8_t depth;
+    bool screens_own;
+};
+
+// How the screen's picture packs a colour into a 32-bit pixel: each
+// channel's place and width, and the alpha bits, all set.
 struct PixelFormat {
     int red_shift, green_shift, blue_shift;
-    bool swap_bytes; // the server wants the other byte order
+    uint32_t red_mask, green_mask, blue_mask; // at bit 0
+    uint32_t alpha;                           // in place
+    bool swap_bytes;                          // the server wants the other byte order
 
+    // The PC's colour (8 bits a channel, as the frame gives the DAC's 6)
+    // at each channel's own width, rounded from the DAC's 6 bits.
     [[nodiscard]] uint32_t pixel(uint8_t r, uint8_t g, uint8_t b) const;
+    // More than 8 bits in a channel.
+    [[nodiscard]] bool wide() const { return std::max({red_mask, green_mask, blue_mask}) > 0xFF; }
 };
 
 class Drawing {
 public:
-    // Nothing, with the reason in `error`, where the server lacks RENDER
-    // or the screen is not 24-bit true colour.
-    static std::unique_ptr<Drawing> open(const Connection &connection, xcb_window_t window, std::string &error);
+    // The visual for the window; nothing, with the reason in `error`, where
+    // the server lacks RENDER or the screen has no true colour.
+    static std::optional<Visual> choose_visual(const Connection &connection, std::string &error);
+    // Nothing, with the reason in `error`, where RENDER has no format for
+    // the window's visual.
+    static std::unique_ptr<Drawing> open(const Connection &connection, xcb_window_t window, const Visual &visual,
+                                         std::string &error);
     Drawing(const Drawing &) = delete;
     Drawing &operator=(const Drawing &) = delete;
     ~Drawing();
@@ -40,7 +62,8 @@ public:
     void draw(int window_width, int window_height);
 
 private:
-    Drawing(const Connection &connection, xcb_window_t window, xcb_render_pictformat_t format, PixelFormat pixels);
+    Drawing(const Connection &connection, xcb_window_t window, xcb_render_pictformat_t window_format,
+            xcb_render_pictformat_t screen_format, uint8_t screen_depth, PixelFormat pixels);
 
     void upload();
     void scale_into(const pc::Area &area);
@@ -48,7 +71,14 @@ private:
     void make_intermediate(int width, int height);
 
     const Connection &connection_;
-    xcb_render_pictformat_t format_;
+    // The screen's picture and the nearest-neighbour step's are in the
+    // window's format where its pixels are 32 bits of 8 bits a channel or
+    // more (24, 30 and 32 bits deep), so that each channel has all the
+    // window's bits; on a 16-bit screen they are 24 bits deep, and the
+    // window's composite takes each channel down to its bits.
+    xcb_render_pictformat_t window_format_;
+    xcb_render_pictformat_t screen_format_;
+    uint8_t screen_depth_;
     PixelFormat pixels_;
     xcb_gcontext_t gc_;
     xcb_pixmap_t screen_pixmap_;

@@ -39,6 +39,23 @@ pc::Area monitor_at(const Connection &connection, bool monitors, int x, int y)
     return found;
 }
 
+int monitor_index(const Connection &connection, bool monitors, const pc::Area &monitor)
+{
+    if (!monitors)
+        return -1;
+    const xcb_screen_t &screen = connection.screen();
+    const auto reply =
+        connection.reply<xcb_randr_get_monitors_reply_t>(xcb_randr_get_monitors(connection.get(), screen.root, 1));
+    if (!reply)
+        return -1;
+    int index = 0;
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+         xcb_randr_monitor_info_next(&it), ++index)
+        if (pc::Area{it.data->x, it.data->y, it.data->width, it.data->height} == monitor)
+            return index;
+    return -1;
+}
+
 pc::Area monitor_under_pointer(const Connection &connection, bool monitors)
 {
     const auto pointer =

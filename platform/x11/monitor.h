@@ -16,6 +16,10 @@ bool has_monitors(const Connection &connection);
 // The monitor holding the point (x, y) of the screen, or the first one.
 pc::Area monitor_at(const Connection &connection, bool monitors, int x, int y);
 pc::Area monitor_under_pointer(const Connection &connection, bool monitors);
+// Where that monitor comes in RandR's list, which is the order of
+// Xinerama's screens that window managers count monitors by; -1 where it
+// is not there.
+int monitor_index(const Connection &connection, bool monitors, const pc::Area &monitor);
 
 } // namespace x11
 

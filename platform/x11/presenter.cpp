@@ -37,9 +37,12 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
         xcb_prefetch_extension_data(connection->get(), extension);
     // Their replies in before libxcb waits for them its own way.
     connection->sync();
+    const std::optional<Visual> visual = Drawing::choose_visual(*connection, error);
+    if (!visual)
+        return nullptr;
     const bool monitors = has_monitors(*connection);
-    std::unique_ptr<Presenter> presenter(new Presenter(std::move(connection), monitors));
-    presenter->drawing_ = Drawing::open(*presenter->connection_, presenter->window_.id(), error);
+    std::unique_ptr<Presenter> presenter(new Presenter(std::move(connection), monitors, *visual));
+    presenter->drawing_ = Drawing::open(*presenter->connection_, presenter->window_.id(), *visual, error);
     if (!presenter->drawing_)
         return nullptr;
     // Without XKB, no keys: better said now than after the first picture.
@@ -61,8 +64,8 @@ std::unique_ptr<Presenter> Presenter::open(std::string &error)
     return presenter;
 }
 
-Presenter::Presenter(std::unique_ptr<Connection> connection, bool monitors)
-    : connection_(std::move(connection)), window_(*connection_, monitors)
+Presenter::Presenter(std::unique_ptr<Connection> connection, bool monitors, const Visual &visual)
+    : connection_(std::move(connection)), window_(*connection_, monitors, visual)
 {
 }
 

@@ -29,7 +29,7 @@ public:
     bool wait_readable(int fd) override;
 
 private:
-    Presenter(std::unique_ptr<Connection> connection, bool monitors);
+    Presenter(std::unique_ptr<Connection> connection, bool monitors, const Visual &visual);
 
     // False when the event ends the show. Without `keys`, key presses are
     // kept for the next key wait.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/x11/monitor.h"
 
@@ -75,9 +76,17 @@ void set_size_hints(xcb_connection_t *c, xcb_window_t window, const pc::Area &ar
     set_property(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(), hints.data());
 }
 
+// Whether the middle of `window` lies in `monitor`.
+bool holds_middle(const pc::Area &monitor, const pc::Area &window)
+{
+    const int x = window.x + window.width / 2;
+    const int y = window.y + window.height / 2;
+    return x >= monitor.x && x < monitor.x + monitor.width && y >= monitor.y && y < monitor.y + monitor.height;
+}
+
 } // namespace
 
-Window::Window(const Connection &connection, bool monitors)
+Window::Window(const Connection &connection, bool monitors, const Visual &visual)
     : connection_(connection), monitors_(monitors), id_(xcb_generate_id(connection.get())),
       monitor_(monitor_under_pointer(connection, monitors)), width_(monitor_.width), height_(monitor_.height)
 {
@@ -85,20 +94,33 @@ Window::Window(const Connection &connection, bool monitors)
     const xcb_screen_t &screen = connection.screen();
     const Atoms &atoms = connection.atoms();
 
+    // A visual other than the screen's own needs a colormap of its own,
+    // even a true-colour one that never looks at it.
+    if (!visual.screens_own) {
+        colormap_ = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap_, screen.root, visual.id);
+    }
     // No background: nothing is drawn before the first picture, and the
     // screen goes straight from what was there to it.
     const xcb_cursor_t cursor = invisible_cursor(c, screen.root);
-    const std::array<uint32_t, 4> values{
+    std::array<uint32_t, 5> values{
         XCB_BACK_PIXMAP_NONE,
         0,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
             XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_PROPERTY_CHANGE,
         cursor,
+        0,
     };
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen.root, static_cast<int16_t>(monitor_.x),
+    uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_CURSOR;
+    if (colormap_ != XCB_NONE) {
+        values[3] = colormap_;
+        values[4] = cursor;
+        mask |= XCB_CW_COLORMAP;
+    }
+    xcb_create_window(c, visual.depth, id_, screen.root, static_cast<int16_t>(monitor_.x),
                       static_cast<int16_t>(monitor_.y), static_cast<uint16_t>(monitor_.width),
-                      static_cast<uint16_t>(monitor_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values.data());
+                      static_cast<uint16_t>(monitor_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual.id, mask,
+                      values.data());
     xcb_free_cursor(c, cursor);
 
     set_text(c, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, "diaporama");
@@ -117,7 +139,12 @@ Window::Window(const Connection &connection, bool monitors)
     set_decorated(false);
 }
 
-Window::~Window() { xcb_destroy_window(connection_.get(), id_); }
+Window::~Window()
+{
+    xcb_destroy_window(connection_.get(), id_);
+    if (colormap_ != XCB_NONE)
+        xcb_free_colormap(connection_.get(), colormap_);
+}
 
 void Window::map() { xcb_map_window(connection_.get(), id_); }
 
@@ -128,6 +155,7 @@ void Window::mapped()
         return;
     }
     asks_ = 0;
+    asked_at_.reset();
     window_manager_moved();
 }
 
@@ -149,27 +177,84 @@ bool Window::check_placement()
     if (!placement_check_ || std::chrono::steady_clock::now() < *placement_check_)
         return false;
     placement_check_.reset();
-    if (full_screen_ && !remap_pending_ && !covers_monitor())
-        ask_full_screen_again();
+    if (!full_screen_ || remap_pending_)
+        return true;
+    const std::optional<pc::Area> placed = placed_area();
+    if (placed == monitor_)
+        return true;
+    // Put back where it was when full screen was last asked for, the
+    // window is where the window manager's own rule wants it (herbstluftwm
+    // gives full screen on the focused monitor): it stays there.
+    if (asked_at_ && asked_at_ == placed) {
+        asks_ = max_asks;
+        return true;
+    }
+    asked_at_ = placed;
+    ask_full_screen_again(placed);
     return true;
 }
 
-void Window::ask_full_screen_again()
+void Window::ask_full_screen_again(const std::optional<pc::Area> &placed)
 {
     // The EWMH way; where the state says it is there already, out of it
     // first, and in again once the window manager has taken it out (both
-    // at once, awesome ends up out of it).
+    // at once, awesome ends up out of it). Some window managers (jwm) make
+    // a window full screen on the monitor that its frame was placed on,
+    // not the pointer's: off that monitor, the window manager is told the
+    // monitor where it says it can be (_NET_WM_FULLSCREEN_MONITORS), and
+    // the window is moved there before it asks otherwise.
     ++asks_;
+    move_first_ = placed && !holds_middle(monitor_, *placed) && !tell_full_screen_monitor();
     const xcb_atom_t full_screen = connection_.atoms().net_wm_state_fullscreen;
     if (full_screen_state()) {
         full_screen_again_ = true;
         change_state(false, full_screen, XCB_ATOM_NONE);
         return;
     }
-    change_state(true, full_screen, XCB_ATOM_NONE);
+    ask_full_screen();
 }
 
-bool Window::covers_monitor() const
+void Window::ask_full_screen()
+{
+    if (std::exchange(move_first_, false))
+        place(monitor_);
+    change_state(true, connection_.atoms().net_wm_state_fullscreen, XCB_ATOM_NONE);
+}
+
+bool Window::tell_full_screen_monitor() const
+{
+    xcb_connection_t *c = connection_.get();
+    const Atoms &atoms = connection_.atoms();
+    const auto reply = connection_.reply<xcb_get_property_reply_t>(
+        xcb_get_property(c, 0, connection_.screen().root, atoms.net_supported, XCB_ATOM_ATOM, 0, 1024));
+    if (!reply)
+        return false;
+    const auto *supported = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    const int index = monitor_index(connection_, monitors_, monitor_);
+    if (index < 0 ||
+        std::find(supported, supported + count, atoms.net_wm_fullscreen_monitors) == supported + count)
+        return false;
+    // EWMH: the monitors of the top, bottom, left and right edges, from a
+    // normal program (1).
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id_;
+    message.type = atoms.net_wm_fullscreen_monitors;
+    const auto monitor = static_cast<uint32_t>(index);
+    message.data.data32[0] = monitor;
+    message.data.data32[1] = monitor;
+    message.data.data32[2] = monitor;
+    message.data.data32[3] = monitor;
+    message.data.data32[4] = 1;
+    xcb_send_event(c, 0, connection_.screen().root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    return true;
+}
+
+std::optional<pc::Area> Window::placed_area() const
 {
     xcb_connection_t *c = connection_.get();
     const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, id_);
@@ -177,8 +262,9 @@ bool Window::covers_monitor() const
         xcb_translate_coordinates(c, id_, connection_.screen().root, 0, 0);
     const auto geometry = connection_.reply<xcb_get_geometry_reply_t>(size);
     const auto place = connection_.reply<xcb_translate_coordinates_reply_t>(origin);
-    return geometry && place &&
-           pc::Area{place->dst_x, place->dst_y, geometry->width, geometry->height} == monitor_;
+    if (!geometry || !place)
+        return std::nullopt;
+    return pc::Area{place->dst_x, place->dst_y, geometry->width, geometry->height};
 }
 
 bool Window::configured(const xcb_configure_notify_event_t &event)
@@ -336,7 +422,7 @@ bool Window::property_changed(const xcb_property_notify_event_t &event)
         return false;
     if (full_screen_again_ && full_screen_ && !full_screen_state()) {
         full_screen_again_ = false;
-        change_state(true, connection_.atoms().net_wm_state_fullscreen, XCB_ATOM_NONE);
+        ask_full_screen();
         return true;
     }
     window_manager_moved();

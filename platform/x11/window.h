@@ -13,12 +13,13 @@
 
 #include "platform/pc/screen_geometry.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/drawing.h"
 
 namespace x11 {
 
 class Window {
 public:
-    Window(const Connection &connection, bool monitors);
+    Window(const Connection &connection, bool monitors, const Visual &visual);
     Window(const Window &) = delete;
     Window &operator=(const Window &) = delete;
     ~Window();
@@ -56,14 +57,20 @@ private:
     void place(const pc::Area &area);
     void map_full_screen();
     [[nodiscard]] bool full_screen_state() const;
-    [[nodiscard]] bool covers_monitor() const;
+    // Where the window is on the screen now, if the server says.
+    [[nodiscard]] std::optional<pc::Area> placed_area() const;
     void window_manager_moved();
-    void ask_full_screen_again();
+    void ask_full_screen_again(const std::optional<pc::Area> &placed);
+    void ask_full_screen();
+    // The window manager told which monitor full screen is on, where it
+    // says it takes that (false otherwise).
+    [[nodiscard]] bool tell_full_screen_monitor() const;
     [[nodiscard]] bool withdrawn() const;
 
     const Connection &connection_;
     bool monitors_;
     xcb_window_t id_;
+    xcb_colormap_t colormap_ = XCB_NONE;
     pc::Area monitor_;
     int width_;
     int height_;
@@ -77,8 +84,12 @@ private:
     // Mapped out of place with the full-screen state: to be asked for it
     // again once the window manager has taken that state away.
     bool full_screen_again_ = false;
+    // Asking for it again, the window is to be moved to its monitor first.
+    bool move_first_ = false;
     // How many times full screen was asked for again since the map.
     int asks_ = 0;
+    // Where the window was when full screen was last asked for again.
+    std::optional<pc::Area> asked_at_;
     std::optional<std::chrono::steady_clock::time_point> placement_check_;
 };
 

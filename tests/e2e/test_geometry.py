@@ -46,7 +46,54 @@ def coverages(line):
     return spans, max(blends, default=0)
 
 
-class WideDisplay(x11.ServerTestCase):
+class Checkerboard:
+    """A checkerboard of black and white screen pixels on a display of
+    `display_size`, mixed into a ServerTestCase: every screen pixel the
+    same size, each blend within the tolerance."""
+
+    def test_every_screen_pixel_the_same_size(self):
+        # On 1920 x 1080: 4.5 display columns and 5.4 display rows each,
+        # all alike, whatever nearest-neighbour would make of them (4 or 5,
+        # 5 or 6).
+        area = oracle.screen_area(*self.display_size)
+        folder = self.folder()
+        board = Image.new("P", (SCREEN_WIDTH, SCREEN_HEIGHT))
+        board.putpalette([0, 0, 0, 255, 255, 255] + [0] * 762)
+        board.putdata([(x + y) % 2 for y in range(SCREEN_HEIGHT) for x in range(SCREEN_WIDTH)])
+        board.save(os.path.join(folder, PCX))
+        picture = oracle.Picture.from_file(os.path.join(folder, PCX))
+        show = self.show(folder)
+        show.wait_for(self.server.expect(picture, area))
+        shot = self.server.screenshot().convert("L")
+        pixels = shot.load()
+        for label, line, scale in (
+                ("across", [pixels[x, area.centre(0, 100)[1]] for x in range(area.x, area.x + area.width)],
+                 area.width / SCREEN_WIDTH),
+                ("down", [pixels[area.centre(160, 0)[0], y] for y in range(area.y, area.y + area.height)],
+                 area.height / SCREEN_HEIGHT)):
+            with self.subTest(label):
+                spans, most_blended = coverages(line)
+                self.assertEqual(len(spans), SCREEN_WIDTH if label == "across" else SCREEN_HEIGHT)
+                self.assertLessEqual(most_blended, 1, "one blended line between two pixels")
+                # A bilinear blend weighs by where the line's centre falls,
+                # which is close to, not quite, the area each side covers;
+                # nearest-neighbour would be off by half a line or more.
+                self.assertLess(max(abs(span - scale) for span in spans), 0.1, spans[:12])
+        self.server.type("space")
+        show.wait_for(self.server.expect(self.bmp, area))
+        self.server.type("space")
+        self.assertSignature(show)
+
+
+class OddDisplay(Checkerboard, x11.ServerTestCase):
+    """1918 x 1078, as a tiling window manager's tile with a border of one
+    pixel: neither scale is whole, and each is off the server's fixed
+    point by as much as it gets across a tile."""
+
+    display_size = (1918, 1078)
+
+
+class WideDisplay(Checkerboard, x11.ServerTestCase):
 
     display_size = (1920, 1080)
 
@@ -63,37 +110,6 @@ class WideDisplay(x11.ServerTestCase):
                 band = shot.crop((left, 0, right, 1080))
                 self.assertEqual(band.getextrema(), ((0, 0),) * 3, f"columns {left}..{right - 1}")
             self.server.type("space")
-        self.assertSignature(show)
-
-    def test_every_screen_pixel_the_same_size(self):
-        # A checkerboard of black and white screen pixels: 4.5 display
-        # columns and 5.4 display rows each, all alike, whatever
-        # nearest-neighbour would make of them (4 or 5, 5 or 6).
-        folder = self.folder()
-        board = Image.new("P", (SCREEN_WIDTH, SCREEN_HEIGHT))
-        board.putpalette([0, 0, 0, 255, 255, 255] + [0] * 762)
-        board.putdata([(x + y) % 2 for y in range(SCREEN_HEIGHT) for x in range(SCREEN_WIDTH)])
-        board.save(os.path.join(folder, PCX))
-        picture = oracle.Picture.from_file(os.path.join(folder, PCX))
-        show = self.show(folder)
-        show.wait_for(self.server.expect(picture, self.middle))
-        shot = self.server.screenshot().convert("L")
-        pixels = shot.load()
-        for label, line, scale in (
-                ("across", [pixels[x, self.middle.centre(0, 100)[1]]
-                            for x in range(240, 1680)], 4.5),
-                ("down", [pixels[self.middle.centre(160, 0)[0], y] for y in range(1080)], 5.4)):
-            with self.subTest(label):
-                spans, most_blended = coverages(line)
-                self.assertEqual(len(spans), SCREEN_WIDTH if label == "across" else SCREEN_HEIGHT)
-                self.assertLessEqual(most_blended, 1, "one blended line between two pixels")
-                # A bilinear blend weighs by where the line's centre falls,
-                # which is close to, not quite, the area each side covers;
-                # nearest-neighbour would be off by half a line or more.
-                self.assertLess(max(abs(span - scale) for span in spans), 0.1, spans[:12])
-        self.server.type("space")
-        show.wait_for(self.server.expect(self.bmp, self.middle))
-        self.server.type("space")
         self.assertSignature(show)
 
     def test_alt_enter_gives_window_and_no_keystroke(self):

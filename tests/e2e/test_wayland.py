@@ -28,7 +28,7 @@ class WaylandWindow(wayland.CompositorTestCase):
         objects = rooms.mapped_objects(show.process.pid)
         self.assertIn("diaporama-wayland.so", objects)
         for library in ("diaporama-x11.so", "diaporama-terminal.so", "libxcb", "libX11",
-                        "libEGL", "libGL", *rooms.TERMINAL_LIBRARIES):
+                        "libEGL", "libGL", "libdecor", *rooms.TERMINAL_LIBRARIES):
             self.assertFalse([o for o in objects if o.startswith(library)], objects)
         if not timing.FACTOR > 1:  # the sanitizers bring their own runtimes
             self.assertLessEqual(len(objects), rooms.MOST_OBJECTS, objects)
@@ -185,6 +185,46 @@ class ShrunkOutput(ScaledOutput):
     many that the compositor would scale down again."""
 
     output_scale = 0.5
+
+
+class TwoOutputs(wayland.CompositorTestCase):
+    """Two outputs of the same logical size, 1920 x 1080 at scale 1 (which
+    has the focus) and 3840 x 2160 at scale 2: sway says which one the
+    window is on only once it has shown a frame, and the show commits no
+    buffer at the other's scale."""
+
+    outputs = 2
+    config = "output HEADLESS-2 resolution 3840x2160 scale 2 position 1920 0\nfocus output HEADLESS-1\n"
+
+    def test_no_buffer_at_the_other_outputs_scale(self):
+        show = self.show(extra={"WAYLAND_DEBUG": "client"})
+        show.wait_for(self.compositor.expect(self.pcx))
+        self.compositor.type("a")
+        show.wait_for(self.compositor.expect(self.bmp))
+        self.compositor.type("b")
+        status, stdout, stderr = show.finish()
+        self.assertEqual((stdout, status), (oracle.SIGNATURE, 0))
+        requests = [line.split("-> ", 1)[1] for line in stderr.decode().splitlines() if "-> " in line]
+        scales = {r.split("set_buffer_scale(", 1)[1].rstrip(")") for r in requests if ".set_buffer_scale(" in r}
+        buffers = {tuple(r.split("create_buffer(", 1)[1].split(", ")[2:4]) for r in requests if ".create_buffer(" in r}
+        self.assertEqual((scales, buffers), ({"1"}, self.buffers))
+
+    buffers = {("1920", "1080")}
+
+
+class ThreeOutputs(TwoOutputs):
+    """Three outputs: 2560 x 1440 at scale 1 first, then the two of the
+    same logical size, 3840 x 2160 at scale 2 and 1920 x 1080 at scale 1,
+    which has the focus. The first buffer is the first output's size;
+    sway's full-screen size is then both others': the show waits for sway
+    to say which, and draws at scale 1."""
+
+    outputs = 3
+    config = ("output HEADLESS-1 resolution 2560x1440\n"
+              "output HEADLESS-2 resolution 3840x2160 scale 2 position 2560 0\n"
+              "output HEADLESS-3 resolution 1920x1080 scale 1 position 4480 0\nfocus output HEADLESS-3\n")
+    read_back = "HEADLESS-3"
+    buffers = {("2560", "1440"), ("1920", "1080")}
 
 
 class NoKeyboard(wayland.CompositorTestCase):

@@ -24,17 +24,21 @@ from harness import oracle, show_process, timing, wayland, x11
 from harness.oracle import BMP, PCX
 
 
-class WindowManagerShows:
-    """One window manager (and its panel) on a 1920 x 1080 Xvfb: mixed into
-    a ServerTestCase for each."""
+class WindowManagerSession:
+    """One window manager (and its panel) on an Xvfb of its own, started by
+    `commands` once `prepare_server` has set the server up: mixed into a
+    ServerTestCase."""
 
-    display_size = (1920, 1080)
     commands = ()  # what starts the window manager and its panel
-    middle = oracle.Area(240, 0, 1440, 1080)
+
+    @classmethod
+    def prepare_server(cls):
+        """What the server needs before the window manager starts."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        cls.prepare_server()
         # KDE_DEBUG: no crash handler, which would start a crash dialog and
         # a fresh kwin_x11 in sessions of their own when kwin is stopped.
         # The session's mark, which whatever the managers start inherits:
@@ -55,14 +59,6 @@ class WindowManagerShows:
             cls.managers.append(process)
         cls.addClassCleanup(cls.stop_managers)
         cls.wait_for_manager()
-
-    def setUp(self):
-        # Each show starts on a monitor at rest, without an earlier show's
-        # picture: a compositing manager (mutter) fades a closed window out,
-        # and under load its last frame could pass for the next show's.
-        self.wait_until_at_rest()
-        show_process.wait_until_clear(self.server, [self.server.expect(picture, self.middle)
-                                                    for picture in (self.pcx, self.bmp)])
 
     def shown(self, show, expectation):
         """Until the display looks like `expectation` and the show's window
@@ -169,6 +165,23 @@ class WindowManagerShows:
         self.server.root.send_event(
             message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         display.sync()
+
+
+
+class WindowManagerShows(WindowManagerSession):
+    """One window manager (and its panel) on a 1920 x 1080 Xvfb: mixed into
+    a ServerTestCase for each."""
+
+    display_size = (1920, 1080)
+    middle = oracle.Area(240, 0, 1440, 1080)
+
+    def setUp(self):
+        # Each show starts on a monitor at rest, without an earlier show's
+        # picture: a compositing manager (mutter) fades a closed window out,
+        # and under load its last frame could pass for the next show's.
+        self.wait_until_at_rest()
+        show_process.wait_until_clear(self.server, [self.server.expect(picture, self.middle)
+                                                    for picture in (self.pcx, self.bmp)])
 
     # Whether the window manager tiles the windows it manages: off full
     # screen, the window takes its tile rather than 640 x 480.
@@ -335,6 +348,10 @@ class IceWM(WindowManagerShows, x11.ServerTestCase):
 class Fluxbox(WindowManagerShows, x11.ServerTestCase):
     commands = (("fluxbox",),)
     places_first = "fluxbox maps a window before it makes it full screen"
+
+
+class Jwm(WindowManagerShows, x11.ServerTestCase):
+    commands = (("jwm",),)
 
 
 # unshare(2) and mount(2), for sway's XWayland in namespaces of its own.

@@ -8,6 +8,7 @@ nuages.bmp.
 """
 import os
 
+import numpy
 from PIL import Image, ImageChops
 
 SAMPLES = os.environ.get("SAMPLES", "")
@@ -124,6 +125,40 @@ class Area:
 BLEND_TOLERANCE = 3
 
 
+class Channels:
+    """A display read back at its screen's own bits, as a screen that is
+    not 24 bits deep holds them: `values`, rows of columns of (red, green,
+    blue), each channel from 0 to its `maxima` (31, 63 and 31 on a 16-bit
+    screen)."""
+
+    def __init__(self, values, maxima):
+        self.values = values
+        self.maxima = numpy.array(maxima)
+
+    @property
+    def size(self):
+        return (self.values.shape[1], self.values.shape[0])
+
+    def crop(self, box):
+        left, top, right, bottom = box
+        return Channels(self.values[top:bottom, left:right], self.maxima)
+
+    def misses(self, expectation):
+        """Where the display is not what `expectation` says, at these
+        bits: a display pixel that shows one screen pixel has each channel
+        of its colour, the DAC's 6 bits at the channel's, within a step; a
+        blend is within a step and BLEND_TOLERANCE (at 8 bits) of the
+        exact one."""
+        expected = numpy.asarray(expectation.image, dtype=numpy.float64)
+        exact = numpy.asarray(expectation.exact)[..., 0] == 255
+        intensity = numpy.floor((expected * 63 + 127) / 255)
+        at_bits = numpy.floor((intensity * self.maxima + 31) / 63)
+        got = self.values.astype(numpy.float64)
+        wrong_exact = numpy.abs(got - at_bits) > 1
+        wrong_blend = numpy.abs(got - expected * self.maxima / 255) > 1 + BLEND_TOLERANCE * self.maxima / 255
+        return numpy.where(exact[..., None], wrong_exact, wrong_blend).any(axis=-1)
+
+
 class Expectation:
     """The whole display as it should look: `picture` sharp-scaled into
     `area`, black everywhere else. Display pixels that show one screen pixel
@@ -202,6 +237,8 @@ class Expectation:
         shot = self._part(shot)
         if shot.size != self.size:
             return False
+        if isinstance(shot, Channels):
+            return not shot.misses(self).any()
         difference = ImageChops.difference(shot.convert("RGB"), self.image)
         if ImageChops.multiply(difference, self.exact).getbbox() is not None:
             return False
@@ -213,6 +250,15 @@ class Expectation:
         shot = self._part(shot)
         if shot.size != self.size:
             return f"display is {shot.size}, expected {self.size}"
+        if isinstance(shot, Channels):
+            rows, columns = numpy.nonzero(shot.misses(self))
+            lines = [f"{len(rows)} display pixels differ from {self.label} at channels of "
+                     f"{shot.maxima.tolist()}"]
+            expected = self.image.load()
+            for row, column in list(zip(rows, columns))[:limit]:
+                lines.append(f"  display pixel ({column},{row}): {shot.values[row, column].tolist()}, "
+                             f"expected {expected[int(column), int(row)]} at 8 bits")
+            return "\n".join(lines)
         got = shot.load()
         lines = []
         wrong_centres = 0

@@ -11,6 +11,7 @@ executable and its rooms' modules, which that id can read wherever the
 build folder is.
 """
 import glob
+import io
 import json
 import os
 import shutil
@@ -21,8 +22,11 @@ import subprocess
 import tempfile
 import time
 
+from PIL import Image
+from Xlib import X
+
 import processes
-from harness import oracle, show_process, x11
+from harness import oracle, show_process, timing, x11
 from harness.oracle import BMP, PCX, SIGNATURE
 from harness.timing import ENDING, PATIENCE
 from headless_sway import HeadlessSway
@@ -78,11 +82,14 @@ class WaylandScreen:
 class Compositor(WaylandScreen):
     """A headless sway whose output is `size` in its own pixels, at
     `scale`, with the show's programs copied where its user can run them,
-    and a keyboard in its seat unless `keyboard` is false."""
+    and a keyboard in its seat unless `keyboard` is false. With more
+    `outputs` (set up by `config`), the one named `read_back` alone
+    (HEADLESS-1 unless told) is read back, and it is `size`."""
 
-    def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True):
+    def __init__(self, size=(1920, 1080), scale=1, config="", keyboard=True, outputs=1, read_back=None):
         self.sway = HeadlessSway(*size, scale=scale, patience=PATIENCE,
-                                 preexec_fn=show_process.end_with_parent, config=config)
+                                 preexec_fn=show_process.end_with_parent, config=config, outputs=outputs)
+        self.read_back = read_back or ("HEADLESS-1" if outputs > 1 else None)
         self.keyboard = None
         try:
             super().__init__(self.sway, size)
@@ -115,7 +122,7 @@ class Compositor(WaylandScreen):
         self.sway.close()
 
     def screenshot(self):
-        return self.sway.screenshot()
+        return self.sway.screenshot(self.read_back)
 
     # ------------------------------------------------------------ input
 
@@ -232,6 +239,7 @@ class NestedCompositor(WaylandScreen):
         super().__init__(UserSession(f"diaporama-{kind}-", show_process.end_with_parent, refuses_root), size)
         self.kind = kind
         self.xserver = self.process = None
+        self.pointer_entered = False
         try:
             self.xserver = x11.XServer(*size)
             self.environment["DISPLAY"] = self.xserver.name
@@ -270,6 +278,54 @@ class NestedCompositor(WaylandScreen):
         subprocess.run(["xdotool", "key", name], check=True, timeout=10,
                        env=dict(os.environ, DISPLAY=self.xserver.name))
 
+    def pointer(self, *steps):
+        """xdotool's pointer commands (mousemove, mousedown, sleep...) in
+        the compositor's X server, one after another."""
+        if not self.pointer_entered:
+            self._enter_pointer()
+        subprocess.run(["xdotool", *steps], check=True, timeout=30, env=dict(os.environ, DISPLAY=self.xserver.name))
+
+    def _enter_pointer(self):
+        """The pointer made to enter the compositor's window, as it does
+        when a user's pointer comes to it: weston's x11 backend follows the
+        pointer by how far it moves from where it entered, and one that was
+        there from the start never entered. A window of no size of the
+        test's own, mapped under the pointer and taken away again, has it
+        leave and enter."""
+        root = self.xserver.root
+        where = root.query_pointer()
+        window = root.create_window(where.root_x, where.root_y, 1, 1, 0, X.CopyFromParent, X.InputOnly,
+                                    X.CopyFromParent, override_redirect=True)
+        window.map()
+        self.xserver.display.sync()
+        window.destroy()
+        self.xserver.display.sync()
+        self.pointer_entered = True
+
+    def drag(self, start, by):
+        """The pointer brought to `start`, the first button pressed there,
+        the pointer moved `by` (x, y) in steps, and the button released:
+        each after a moment, for the compositor to have followed the
+        pointer before the press, and the window to have begun a move or
+        a resize with the press before the steps."""
+        x, y = start
+        dx, dy = by
+        pause = str(timing.scaled(0.2))
+        steps = ["mousemove", str(x - 1), str(y), "sleep", pause, "mousemove", str(x), str(y), "sleep", pause,
+                 "mousedown", "1", "sleep", pause]
+        for step in range(1, 6):
+            steps += ["mousemove", str(x + dx * step // 5), str(y + dy * step // 5), "sleep", "0.05"]
+        # Once more at the end, for a move that began late.
+        steps += ["sleep", pause, "mousemove", str(x + dx - 1), str(y + dy), "mousemove", str(x + dx), str(y + dy)]
+        self.pointer(*steps, "sleep", pause, "mouseup", "1")
+
+    def click(self, x, y):
+        """The first button clicked at (x, y), once the compositor has
+        followed the pointer there."""
+        pause = str(timing.scaled(0.2))
+        self.pointer("mousemove", str(x - 1), str(y), "sleep", pause, "mousemove", str(x), str(y), "sleep", pause,
+                     "click", "1")
+
     def kill(self):
         """The compositor killed, its whole session with it."""
         os.killpg(self.process.pid, signal.SIGKILL)
@@ -281,6 +337,68 @@ class NestedCompositor(WaylandScreen):
             self.log.close()
         if self.xserver is not None:
             self.xserver.close()
+        self.session.close()
+
+
+class HeadlessMutter(WaylandScreen):
+    """GNOME's mutter headless, with one virtual monitor of `size` at
+    `scale` (the nearest of mutter's own steps, `scale` after), read back
+    through its screen cast (tools/mutter_screencast.py): a monitor's own
+    pixels at a fractional scale, which mutter nested in an X server shows
+    at its logical size. It has no seat: nothing is typed there."""
+
+    def __init__(self, size=(1920, 1080), scale=1):
+        super().__init__(UserSession("diaporama-mutter-", show_process.end_with_parent, False), size)
+        self.process = None
+        try:
+            # The keyfile settings: mutter's fractional scales are an
+            # experimental feature of its own.
+            settings = os.path.join(self.session.home, "config", "glib-2.0", "settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "keyfile"), "w", encoding="utf-8") as file:
+                file.write("[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+            for path in glob.glob(os.path.join(self.session.home, "config", "**"), recursive=True):
+                self.session.give(path)
+            self.environment.update(XDG_CONFIG_HOME=os.path.join(self.session.home, "config"),
+                                    GSETTINGS_BACKEND="keyfile")
+            info = os.path.join(self.session.home, "cast")
+            caster = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "mutter_screencast.py")
+            self.process = self.session.start(
+                ["dbus-run-session", "--", "/usr/bin/python3", caster, f"{size[0]}x{size[1]}", str(scale),
+                 NESTED_SOCKET, info],
+                environment=self.environment, start_new_session=True, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 3 * PATIENCE
+            while not os.path.exists(info):
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("mutter's screen cast did not start:\n" + self.log_text())
+                time.sleep(0.05)
+            with open(info, encoding="utf-8") as file:
+                node, self.scale = file.read().split()
+            self.node = int(node)
+            self.scale = float(self.scale)
+            self.environment["WAYLAND_DISPLAY"] = NESTED_SOCKET
+        except BaseException:
+            self.close()
+            raise
+
+    def log_text(self):
+        try:
+            with open(os.path.join(self.session.home, "screencast.log"), "rb") as file:
+                return file.read().decode(errors="replace")[-3000:]
+        except OSError:
+            return ""
+
+    def screenshot(self):
+        """A frame of the cast: the monitor as mutter composites it."""
+        grab = self.session.run(["gst-launch-1.0", "-q", "pipewiresrc", f"path={self.node}", "num-buffers=1",
+                                 "!", "videoconvert", "!", "pngenc", "!", "fdsink", "fd=1"],
+                                timeout=timing.scaled(10), environment=self.environment)
+        return Image.open(io.BytesIO(grab.stdout)).convert("RGB")
+
+    def close(self):
+        if self.process is not None:
+            processes.end_group(self.process)
         self.session.close()
 
 
@@ -324,11 +442,14 @@ class CompositorTestCase(show_process.ShowTestCase):
     output_scale = 1
     keyboard = True
     config = ""  # more of sway's configuration
+    outputs = 1
+    read_back = None  # of several outputs, the one read back
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.compositor = Compositor(cls.output_size, cls.output_scale, cls.config, cls.keyboard)
+        cls.compositor = Compositor(cls.output_size, cls.output_scale, cls.config, cls.keyboard, cls.outputs,
+                                    cls.read_back)
         cls.addClassCleanup(cls.compositor.close)
 
     def setUp(self):

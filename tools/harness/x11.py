@@ -4,6 +4,7 @@ manager would, and the display read back to be compared with the oracle."""
 import os
 import time
 
+import numpy
 from PIL import ImageGrab
 from Xlib import X, XK
 from Xlib import display as xdisplay
@@ -18,11 +19,14 @@ from xvfb import Xvfb
 
 
 class XServer:
-    """An Xvfb of its own, on whatever display number is free."""
+    """An Xvfb of its own, on whatever display number is free, its screen
+    `depth` bits deep; `arguments` go to Xvfb after the usual ones."""
 
-    def __init__(self, width=1280, height=960):
+    def __init__(self, width=1280, height=960, depth=24, arguments=()):
         self.size = (width, height)
-        self.xvfb = Xvfb(width, height, PATIENCE, preexec_fn=show_process.end_with_parent)
+        self.depth = depth
+        self.xvfb = Xvfb(width, height, PATIENCE, preexec_fn=show_process.end_with_parent,
+                         arguments=arguments, depth=depth)
         self.name = self.xvfb.name
         try:
             self.display = xdisplay.Display(self.name)
@@ -48,7 +52,30 @@ class XServer:
         self.xvfb.close()
 
     def screenshot(self):
-        return ImageGrab.grab(xdisplay=self.name)
+        """The display as RGB at 8 bits a channel; on a screen of another
+        depth, its pixels at the screen's own bits (oracle.Channels)."""
+        if self.depth == 24:
+            return ImageGrab.grab(xdisplay=self.name)
+        return self.channels()
+
+    def channels(self):
+        """The display's pixels as its true-colour (or direct-colour) screen
+        holds them: each channel at its own bits, as the root's visual
+        lays them out."""
+        screen = self.display.screen()
+        visual = next(visual for depth in screen.allowed_depths for visual in depth.visuals
+                      if visual.visual_id == screen.root_visual)
+        info = self.display.display.info
+        bits = next(f.bits_per_pixel for f in info.pixmap_formats if f.depth == screen.root_depth)
+        width, height = self.size
+        data = self.root.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        order = "<" if info.image_byte_order == X.LSBFirst else ">"
+        stride = len(data) // height
+        pixels = numpy.frombuffer(data, dtype=f"{order}u{bits // 8}").reshape(height, stride * 8 // bits)
+        pixels = pixels[:, :width].astype(numpy.uint32)
+        masks = (visual.red_mask, visual.green_mask, visual.blue_mask)
+        values = numpy.stack([(pixels & mask) >> ((mask & -mask).bit_length() - 1) for mask in masks], axis=-1)
+        return oracle.Channels(values, [mask >> ((mask & -mask).bit_length() - 1) for mask in masks])
 
     def expect_in_window(self, picture, geometry):
         """The window at `geometry` (x, y, width, height on the display)
@@ -222,11 +249,12 @@ class ServerTestCase(show_process.ShowTestCase):
     """Tests sharing one X server of the given size."""
 
     display_size = (1280, 960)
+    display_depth = 24
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.server = XServer(*cls.display_size)
+        cls.server = XServer(*cls.display_size, cls.display_depth)
         cls.addClassCleanup(cls.server.close)
 
     def show(self, folder=None, args=(), program=None):
