@@ -27,9 +27,6 @@ void on_acquire_signal(int /*signal*/) { acquire_requested = 1; }
 void on_stop_signal(int /*signal*/) { stop_requested = 1; }
 void on_continue_signal(int /*signal*/) { continued = 1; }
 
-// Tries to stop the show in the background, 50 ms apart, before it gives up.
-constexpr int max_unstopped = 20;
-
 } // namespace
 
 std::unique_ptr<Presenter> Presenter::open(std::string &error)
@@ -199,18 +196,8 @@ bool Presenter::in_the_foreground()
         // console, stopped again until it is the foreground job, or asked
         // to end meanwhile.
         give_back();
-        if (posix::end_requested())
+        if (!posix::stop_in_the_background(unstopped, signals_, "en arrière-plan, la console n'est pas à moi"))
             return false;
-        if (posix::stop_job(SIGTTOU)) {
-            unstopped = 0;
-            continue;
-        }
-        // Nothing stopped the show: a job that no shell looks after any
-        // more, or a SIGCONT that came first. A while tells them apart.
-        if (++unstopped > max_unstopped)
-            pc::fail_show("en arrière-plan, la console n'est pas à moi");
-        const timespec pause{0, 50'000'000};
-        signals_.poll({}, &pause);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <ctime>
 #include <pthread.h>
 
+#include "platform/pc/show_end.h"
+#include "platform/posix/ending_signals.h"
+
 namespace posix {
 
 bool stop_job(int number)
@@ -32,6 +35,23 @@ bool stop_job(int number)
     while (sigtimedwait(&cont, nullptr, &now) == SIGCONT)
         continued = true;
     return continued;
+}
+
+bool stop_in_the_background(int &unstopped, const SignalWait &signals, std::string_view why)
+{
+    // Tries 50 ms apart before the show gives up.
+    constexpr int max_unstopped = 20;
+    if (end_requested())
+        return false;
+    if (stop_job(SIGTTOU)) {
+        unstopped = 0;
+        return true;
+    }
+    if (++unstopped > max_unstopped)
+        pc::fail_show(why);
+    const timespec pause{0, 50'000'000};
+    signals.poll({}, &pause);
+    return true;
 }
 
 } // namespace posix

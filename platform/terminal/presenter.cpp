@@ -23,9 +23,6 @@ void on_size_signal(int /*number*/) { size_changed = 1; }
 void on_stop_signal(int /*number*/) { stop_requested = 1; }
 void on_continue_signal(int /*number*/) { continued = 1; }
 
-// Tries to stop the show in the background, 50 ms apart, before it gives up.
-constexpr int max_unstopped = 20;
-
 // Standard input and output are both a terminal that can show colours.
 bool can_show_pictures()
 {
@@ -145,18 +142,8 @@ bool Presenter::in_the_foreground()
         // terminal, stopped again until it is the foreground job, or asked
         // to end meanwhile.
         session_->give_back();
-        if (posix::end_requested())
+        if (!posix::stop_in_the_background(unstopped, signals_, "en arrière-plan, le terminal n'est pas à moi"))
             return false;
-        if (posix::stop_job(SIGTTOU)) {
-            unstopped = 0;
-            continue;
-        }
-        // Nothing stopped the show: a job that no shell looks after any
-        // more, or a SIGCONT that came first. A while tells them apart.
-        if (++unstopped > max_unstopped)
-            pc::fail_show("en arrière-plan, le terminal n'est pas à moi");
-        const timespec pause{0, 50'000'000};
-        signals_.poll({}, &pause);
     }
 }
 
