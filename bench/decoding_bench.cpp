@@ -246,15 +246,18 @@ void stream_floor(benchmark::State &state, Kind kind)
     }
 }
 
-// Named kind/decoder, as the report reads them.
-BENCHMARK_CAPTURE(show, pcx / loadpcx, Kind::pcx);
-BENCHMARK_CAPTURE(peer, pcx / IMG_Load, Kind::pcx);
-BENCHMARK_CAPTURE(floor, pcx / floor, Kind::pcx);
-BENCHMARK_CAPTURE(stream_floor, pcx / stream_floor, Kind::pcx);
-BENCHMARK_CAPTURE(show, bmp / loadbmp, Kind::bmp);
-BENCHMARK_CAPTURE(peer, bmp / SDL_LoadBMP, Kind::bmp);
-BENCHMARK_CAPTURE(floor, bmp / floor, Kind::bmp);
-BENCHMARK_CAPTURE(stream_floor, bmp / stream_floor, Kind::bmp);
+// Named kind/decoder, as the report reads them: the macro takes the name as
+// it is written, so the layout keeps its slashes bare.
+// clang-format off
+BENCHMARK_CAPTURE(show, pcx/loadpcx, Kind::pcx);
+BENCHMARK_CAPTURE(peer, pcx/IMG_Load, Kind::pcx);
+BENCHMARK_CAPTURE(floor, pcx/floor, Kind::pcx);
+BENCHMARK_CAPTURE(stream_floor, pcx/stream_floor, Kind::pcx);
+BENCHMARK_CAPTURE(show, bmp/loadbmp, Kind::bmp);
+BENCHMARK_CAPTURE(peer, bmp/SDL_LoadBMP, Kind::bmp);
+BENCHMARK_CAPTURE(floor, bmp/floor, Kind::bmp);
+BENCHMARK_CAPTURE(stream_floor, bmp/stream_floor, Kind::bmp);
+// clang-format on
 
 } // namespace
 

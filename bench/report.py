@@ -85,7 +85,7 @@ def decoding(build, samples):
     for entry in json.loads(run.stdout)["benchmarks"]:
         if entry.get("run_type") == "iteration":
             # show/pcx/loadpcx: what is measured, then the file and decoder
-            name = entry["run_name"].split("/", 1)[1]
+            name = entry["run_name"].replace(" ", "").split("/", 1)[1]
             times.setdefault(name, []).append(entry["real_time"] * scale[entry["time_unit"]])
     return times
 
