@@ -7,6 +7,7 @@ import os
 
 from PIL import Image
 
+from harness import oracle
 from harness.oracle import PIXELS, SCREEN_WIDTH
 
 GIBIBYTE = 1 << 30
@@ -80,3 +81,43 @@ def bad_second_pictures(bmp):
         ("1 GiB, mostly a hole", (bmp, GIBIBYTE, b"\xff")),
         ("a PNG picture", png_of_picture(bmp)),
     ]
+
+
+class DamagedShows:
+    """The table's cases as whole shows, for a test case of a display's
+    driver (its server, show, folder and assertSignature): the show runs to
+    its signature, each screen showing what the file's bytes make of it.
+    `usual_time` is how long a picture may take to be on the screen,
+    however large its file."""
+
+    usual_time = None
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        with open(os.path.join(oracle.SAMPLES, oracle.PCX), "rb") as f:
+            cls.pcx_bytes = f.read()
+        with open(os.path.join(oracle.SAMPLES, oracle.BMP), "rb") as f:
+            cls.bmp_bytes = f.read()
+
+    def run_show(self, pcx, bmp, label):
+        folder = self.folder({})
+        first = oracle.pcx_screen(write_picture(folder, oracle.PCX, pcx), f"{label} as babylon5.pcx")
+        second = oracle.bmp_screen(write_picture(folder, oracle.BMP, bmp), f"{label} as nuages.bmp")
+        show = self.show(folder)
+        show.wait_for(self.server.expect(first), timeout=self.usual_time)
+        show.holds(self.server.expect(first), 0.2)
+        self.server.type("space")
+        show.wait_for(self.server.expect(second), timeout=self.usual_time)
+        self.server.type("space")
+        self.assertSignature(show)
+
+    def test_bad_first_picture(self):
+        for label, content in bad_first_pictures(self.pcx_bytes):
+            with self.subTest(label):
+                self.run_show(content, self.bmp_bytes, label)
+
+    def test_bad_second_picture(self):
+        for label, content in bad_second_pictures(self.bmp_bytes):
+            with self.subTest(label):
+                self.run_show(self.pcx_bytes, content, label)
